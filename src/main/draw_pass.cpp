@@ -1,0 +1,32 @@
+#include "draw_pass.hpp"
+
+std::vector<Overlay> overlaysFor(bool displayOn, bool portOpen) {
+    if (!displayOn) {
+        if (portOpen) return {Overlay::BlueButton};
+        return {Overlay::BlueButton, Overlay::GreenButton};
+    }
+    if (portOpen) return {Overlay::ReadoutText, Overlay::UnitText};
+    return {Overlay::StatusText, Overlay::GreenButton};
+}
+
+namespace {
+
+const sf::Drawable& drawableFor(const PanelDrawables& scene, Overlay overlay) {
+    switch (overlay) {
+        case Overlay::ReadoutText: return scene.readoutText;
+        case Overlay::UnitText: return scene.unitText;
+        case Overlay::StatusText: return scene.statusText;
+        case Overlay::BlueButton: return scene.blueButtonSprite;
+        case Overlay::GreenButton: break;
+    }
+    return scene.greenButtonSprite;
+}
+
+}  // namespace
+
+void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displayOn, bool portOpen) {
+    window.clear(sf::Color::Black);
+    window.draw(scene.panelSprite);
+    for (const Overlay overlay : overlaysFor(displayOn, portOpen)) window.draw(drawableFor(scene, overlay));
+    window.display();
+}

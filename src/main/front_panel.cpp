@@ -1,0 +1,98 @@
+#include "front_panel.hpp"
+
+#include <iostream>
+#include <string>
+
+#include "draw_pass.hpp"
+#include "frame_steps.hpp"
+#include "panel_controls.hpp"
+#include "serial_win.hpp"
+#include "sfml_compat.hpp"
+
+namespace {
+
+constexpr unsigned windowWidth = 829;
+constexpr unsigned windowHeight = 603;
+constexpr unsigned bitsPerPixel = 32;
+constexpr const char* windowTitle = "Veltrane Labs | TQR350";
+constexpr unsigned frameRateLimit = 60;
+
+// Opens the font and sets up the text that uses it. Prints the error line on failure.
+bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned characterSize,
+              sf::Vector2f position, const sf::String& initialString) {
+    if (!sfml_compat::openFont(font, path)) {
+        std::cout << "Error loading font" << std::endl;
+        return false;
+    }
+    text.setFont(font);
+    text.setCharacterSize(characterSize);
+    text.setFillColor(sf::Color::White);
+    text.setPosition(position);
+    text.setString(initialString);
+    return true;
+}
+
+// Takes every pending event: a close request closes the window, each mouse press acts on a key.
+void handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::string& selectedPortName,
+                  bool& displayOn) {
+    sfml_compat::WindowEvent event{};
+    while (sfml_compat::pollEvent(window, event)) {
+        if (event == sfml_compat::WindowEvent::Closed) window.close();
+        else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
+            runPressStep(serial, window, selectedPortName, displayOn);
+    }
+}
+
+}  // namespace
+
+int runFrontPanel(Serial_win& serial) {
+    std::string selectedPortName;
+    bool displayOn = true;
+
+    sf::RenderWindow window;
+    sfml_compat::openWindow(window, windowWidth, windowHeight, bitsPerPixel, windowTitle);
+
+    // The scene. Every object is a local, so a failed load releases what was built so far
+    // in reverse order, and so does the end of the run.
+    sf::Texture panelTexture;
+    if (!panelTexture.loadFromFile("medias/base_white.png")) return 1;
+    sf::Sprite panelSprite(panelTexture);
+    panelSprite.setScale({1.f, 1.f});
+
+    sf::Texture blueButtonTexture;
+    if (!blueButtonTexture.loadFromFile("medias/butt_blue_off.png")) return 1;
+    sf::Sprite blueButtonSprite(blueButtonTexture);
+    blueButtonSprite.setScale({1.f, 1.f});
+    blueButtonSprite.setPosition({641.f, 30.f});
+
+    sf::Texture greenButtonTexture;
+    if (!greenButtonTexture.loadFromFile("medias/butt_green_off.png")) return 1;
+    sf::Sprite greenButtonSprite(greenButtonTexture);
+    greenButtonSprite.setScale({1.f, 1.f});
+    greenButtonSprite.setPosition({593.f, 30.f});
+
+    sf::Font statusFont;
+    sf::Text statusText = sfml_compat::makeText(statusFont);
+    if (!loadText(statusFont, statusText, "fonts/DejaVuSansMono.ttf", 16, {190.f, 90.f}, "")) return 1;
+
+    sf::Font readoutFont;
+    sf::Text readoutText = sfml_compat::makeText(readoutFont);
+    if (!loadText(readoutFont, readoutText, "fonts/7segment.ttf", 70, {190.f, 90.f}, "\n")) return 1;
+
+    sf::Font unitFont;
+    sf::Text unitText = sfml_compat::makeText(unitFont);
+    if (!loadText(unitFont, unitText, "fonts/DejaVuSansMono.ttf", 63, {480.f, 95.f}, "V\r\nV\r\nV\r\nV"))
+        return 1;
+
+    window.setFramerateLimit(frameRateLimit);
+
+    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
+                               statusText,  readoutText,      unitText};
+    while (window.isOpen()) {
+        handleEvents(window, serial, selectedPortName, displayOn);
+        if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText);
+        else runStatusStep(serial, statusText, readoutText, selectedPortName);
+        drawPanel(window, scene, displayOn, serial.isConnected());
+    }
+    return 0;
+}

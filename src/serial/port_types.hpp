@@ -1,0 +1,22 @@
+// Plain records that the serial link hands to the rest of the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Ports found at start: (port name, description) pairs in discovery order.
+using PortList = std::vector<std::pair<std::string, std::string>>;
+
+// The bytes of one read, exactly as they arrived, and how many there are.
+struct ReadResult {
+    std::vector<char> bytes;
+    std::int32_t count = 0;
+};
+
+// Whether a port is open (1) or not (0), and the name of the last port opened.
+struct PortStatus {
+    std::int32_t connected = 0;
+    std::string portName;
+};

@@ -1,0 +1,73 @@
+// The operating system's serial port services behind one small API of free functions.
+// serial_port_io_linux.cpp and serial_port_io_windows.cpp are its two bodies; nothing of
+// either platform's types leaks through this header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace serial_io {
+
+// An open port: a file descriptor on Linux, a HANDLE on Windows.
+using PortHandle = std::intptr_t;
+inline constexpr PortHandle invalidPortHandle = -1;
+
+// Where ports are looked for. Linux reads sysRoot (sysfs) and opens ports below devRoot;
+// Windows asks the device set-up service and ignores both.
+struct PortLocations {
+    std::string sysRoot = "/sys";
+    std::string devRoot = "/dev";
+};
+
+// A port's line settings: the platform's own record (a termios or a DCB) as read from the
+// port, and the four fields that setLineSettings writes over it.
+struct LineSettings {
+    std::uint32_t baudRate = 0;
+    std::uint8_t byteSize = 0;
+    std::uint8_t parity = 0;    // 0: none
+    std::uint8_t stopBits = 0;  // 0: one stop bit
+    alignas(std::max_align_t) std::array<unsigned char, 256> native{};
+};
+
+// Time-outs in milliseconds, with the meaning of the Win32 COMMTIMEOUTS record.
+struct ReadTimeouts {
+    std::uint32_t readInterval = 0;
+    std::uint32_t readTotalMultiplier = 0;
+    std::uint32_t readTotalConstant = 0;
+    std::uint32_t writeTotalMultiplier = 0;
+    std::uint32_t writeTotalConstant = 0;
+};
+
+// One descriptive text per port present, each carrying the port's name between its first
+// "(" and its first ")", in the platform's enumeration order. Opens no port.
+// Returns false when the platform cannot list its ports at all.
+bool listPortDescriptions(const PortLocations& locations, std::vector<std::string>& descriptions);
+
+// The path that opening the port with this name uses ("\\.\COM3", "/dev/ttyUSB0").
+std::string devicePath(const PortLocations& locations, const std::string& portName);
+
+// Opens the named port for exclusive use. Returns invalidPortHandle when the port cannot be
+// opened, is not a serial device, or the name would lead outside the device folder.
+PortHandle openPort(const PortLocations& locations, const std::string& portName);
+
+bool getLineSettings(PortHandle port, LineSettings& settings);
+bool setLineSettings(PortHandle port, const LineSettings& settings);
+bool setReadTimeouts(PortHandle port, const ReadTimeouts& timeouts);
+
+// Asserts DTR, then RTS. Failures are ignored (a pseudo-terminal has no modem lines).
+void raiseDtrThenRts(PortHandle port);
+
+// Discards pending input and output. Failures are ignored.
+void discardPending(PortHandle port);
+
+// One blocking read of up to maxBytes, ending as the time-outs say. Returns false on failure,
+// with bytesRead 0. A read that times out with nothing is a success with bytesRead 0.
+bool readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
+              std::uint32_t& bytesRead);
+
+void closePort(PortHandle port);
+
+}  // namespace serial_io

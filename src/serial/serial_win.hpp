@@ -1,0 +1,44 @@
+// The program's one serial-port object: the ports found at start, and the one port it may
+// have open, read once per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "port_types.hpp"
+#include "serial_port_io.hpp"
+
+class Serial_win {
+public:
+    // Discovers the ports present now (may print to the console).
+    Serial_win();
+    // The same, looking for ports at other places (tests, the demo).
+    explicit Serial_win(serial_io::PortLocations locations);
+    ~Serial_win();
+
+    Serial_win(const Serial_win&) = delete;
+    Serial_win& operator=(const Serial_win&) = delete;
+
+    void connect(std::string portName);
+    void disconnect();
+    bool isConnected() const;
+    PortList listPorts() const;
+    ReadResult readData();
+
+    // The receive buffer as the last read left it.
+    const std::array<char, 1024>& receiveBuffer() const { return readBuffer; }
+
+private:
+    void discoverPorts();
+    void clear();
+
+    serial_io::PortHandle portHandle = serial_io::invalidPortHandle;
+    serial_io::LineSettings portSettings{};
+    serial_io::ReadTimeouts portTimeouts{};
+    std::uint32_t bytesRead = 0;
+    std::array<char, 1024> readBuffer{};
+    PortList ports;
+    PortStatus status;
+    serial_io::PortLocations locations;
+};
