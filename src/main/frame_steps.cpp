@@ -1,10 +1,23 @@
-// Placeholder bodies; the status and readout steps are filled in by the controls work.
 #include "frame_steps.hpp"
 
-#include "serial_win.hpp"
+#include <optional>
 
-void runStatusStep(const Serial_win&, sf::Text&, sf::Text& readoutText, std::string&) {
+#include "channel_readout.hpp"
+#include "panel_controls.hpp"
+#include "serial_win.hpp"
+#include "status_line.hpp"
+
+void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
+                   std::string& selectedPortName) {
     readoutText.setString("");
+    const StatusLine line = buildStatusLine(serial.listPorts(), selectedPortIndex);
+    selectedPortIndex = line.selectedIndex;
+    selectedPortName = line.selectedPortName;
+    statusText.setString(line.text);
 }
 
-void runReadoutStep(Serial_win&, sf::Text& statusText, sf::Text&) { statusText.setString(""); }
+void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText) {
+    statusText.setString("");
+    const std::optional<std::string> readout = readoutTextFor(serial.readData());
+    if (readout) readoutText.setString(*readout);
+}
