@@ -1,1 +1,471 @@
-// Filled in by the serial work.
+// Linux body of the serial port services: ports are found in sysfs, opened below /dev as
+// terminal devices, configured through termios and read with poll() under deadlines that
+// give the three read time-outs their Win32 meaning.
+#include "serial_port_io.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace serial_io {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------
+// Discovery
+// ---------------------------------------------------------------------------------------
+
+// Windows hands out friendly names in a 256-byte buffer; descriptions stay within it too.
+constexpr std::size_t maxDescriptionLength = 255;
+
+// The first line of a sysfs attribute, without surrounding blanks; nothing when unreadable.
+std::optional<std::string> readAttribute(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    const auto first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    const auto last = line.find_last_not_of(" \t\r\n");
+    return line.substr(first, last - first + 1);
+}
+
+// The name of the directory a sysfs link (driver, subsystem) points to; empty without one.
+std::string linkTargetName(const fs::path& link) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+    return error ? std::string() : target.filename().string();
+}
+
+// Device-supplied text made safe for the screen and for the name rule: control characters
+// become "?", and parentheses become brackets so that only the kernel name is parenthesised.
+std::string sanitizeDeviceText(const std::string& text) {
+    std::string safe = text;
+    for (char& c : safe) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) c = '?';
+        else if (c == '(') c = '[';
+        else if (c == ')') c = ']';
+    }
+    return safe;
+}
+
+// Cuts text to at most maxBytes without splitting a UTF-8 sequence.
+std::string truncateUtf8(const std::string& text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// Kernel names that the description rule could not carry back unchanged are not listed.
+bool isListableName(const std::string& name) {
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '(' || c == ')' || byte < 0x20 || byte == 0x7f;
+    });
+}
+
+// Since Linux 6.x a serial-core port's "device" is a serial-base port device below a
+// serial-base controller; the hardware device is the first ancestor outside that bus.
+fs::path hardwareDevice(fs::path device) {
+    for (int depth = 0; depth < 4 && linkTargetName(device / "subsystem") == "serial-base"; ++depth)
+        device = device.parent_path();
+    return device;
+}
+
+// The USB device (the directory holding idVendor) at or above a USB serial port device.
+std::optional<fs::path> usbDeviceOf(fs::path device) {
+    const std::string bus = linkTargetName(device / "subsystem");
+    if (bus != "usb" && bus != "usb-serial") return std::nullopt;
+    for (int depth = 0; depth < 3; ++depth) {
+        std::error_code error;
+        if (fs::exists(device / "idVendor", error)) return device;
+        device = device.parent_path();
+    }
+    return std::nullopt;
+}
+
+// A USB port's description: its product string, else its manufacturer and ids.
+std::string usbDescription(const fs::path& usbDevice) {
+    const auto product = readAttribute(usbDevice / "product");
+    if (product && !product->empty()) return *product;
+    std::string text = readAttribute(usbDevice / "manufacturer").value_or("");
+    const auto vendorId = readAttribute(usbDevice / "idVendor");
+    const auto productId = readAttribute(usbDevice / "idProduct");
+    if (vendorId && productId) text += (text.empty() ? "" : " ") + *vendorId + ":" + *productId;
+    return text.empty() ? "USB Serial Port" : text;
+}
+
+// The text shown before "(name)" for one port.
+std::string portDescription(const std::string& name, const fs::path& device) {
+    if (const auto usbDevice = usbDeviceOf(device)) return sanitizeDeviceText(usbDescription(*usbDevice));
+    if (name.rfind("ttyS", 0) == 0) return "Communications Port";
+    const std::string driver = linkTargetName(hardwareDevice(device) / "driver");
+    return driver.empty() ? "Serial Port" : sanitizeDeviceText(driver);
+}
+
+// "<description> (<name>)", shortened in the device's part to fit the description limit.
+std::string describedName(const std::string& description, const std::string& name) {
+    const std::string suffix = " (" + name + ")";
+    const std::size_t room = suffix.size() < maxDescriptionLength ? maxDescriptionLength - suffix.size() : 0;
+    return truncateUtf8(description, room) + suffix;
+}
+
+// A serial-core port whose UART type reads 0 has no hardware behind it (an unused ttyS slot).
+bool isAbsentUart(const fs::path& classEntry) {
+    const auto type = readAttribute(classEntry / "type");
+    return type && *type == "0";
+}
+
+// Orders names as a person would: digit runs compare by value (ttyUSB2 before ttyUSB10).
+bool naturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+        const bool digitB = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+        if (digitA && digitB) {
+            std::size_t endA = i;
+            std::size_t endB = j;
+            while (endA < a.size() && std::isdigit(static_cast<unsigned char>(a[endA]))) ++endA;
+            while (endB < b.size() && std::isdigit(static_cast<unsigned char>(b[endB]))) ++endB;
+            const std::string runA = a.substr(i, endA - i);
+            const std::string runB = b.substr(j, endB - j);
+            const auto significantA = runA.substr(std::min(runA.find_first_not_of('0'), runA.size()));
+            const auto significantB = runB.substr(std::min(runB.find_first_not_of('0'), runB.size()));
+            if (significantA.size() != significantB.size()) return significantA.size() < significantB.size();
+            if (significantA != significantB) return significantA < significantB;
+            i = endA;
+            j = endB;
+        } else {
+            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i;
+            ++j;
+        }
+    }
+    if ((a.size() - i) != (b.size() - j)) return (a.size() - i) < (b.size() - j);
+    return a < b;  // equal by value ("ttyS01", "ttyS1"): keep a fixed order
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+// ---------------------------------------------------------------------------------------
+
+// A name is a single entry of the device folder: no separators, no "." or "..", no NUL.
+bool isPlainEntryName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+int toFd(PortHandle port) {
+    if (port < 0 || port > std::numeric_limits<int>::max()) return -1;
+    return static_cast<int>(port);
+}
+
+// Opens a terminal device without letting it become our controlling terminal and without
+// waiting for a carrier; -1 when the path is not a terminal.
+int openTerminal(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    termios probe{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &probe) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// ---------------------------------------------------------------------------------------
+// Line settings
+// ---------------------------------------------------------------------------------------
+
+static_assert(sizeof(termios) <= sizeof(LineSettings::native), "termios must fit the native storage");
+static_assert(alignof(termios) <= alignof(std::max_align_t), "termios must fit the native alignment");
+
+struct BaudRate {
+    std::uint32_t bitsPerSecond;
+    speed_t code;
+};
+
+constexpr BaudRate baudRates[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1500000, B1500000},
+    {2000000, B2000000},
+};
+
+std::optional<speed_t> speedCode(std::uint32_t bitsPerSecond) {
+    for (const auto& rate : baudRates)
+        if (rate.bitsPerSecond == bitsPerSecond) return rate.code;
+    return std::nullopt;
+}
+
+std::uint32_t bitsPerSecond(speed_t code) {
+    for (const auto& rate : baudRates)
+        if (rate.code == code) return rate.bitsPerSecond;
+    return 0;
+}
+
+std::optional<tcflag_t> characterSize(std::uint8_t byteSize) {
+    switch (byteSize) {
+        case 5: return CS5;
+        case 6: return CS6;
+        case 7: return CS7;
+        case 8: return CS8;
+        default: return std::nullopt;
+    }
+}
+
+std::uint8_t byteSizeOf(tcflag_t cflag) {
+    switch (cflag & CSIZE) {
+        case CS5: return 5;
+        case CS6: return 6;
+        case CS7: return 7;
+        default: return 8;
+    }
+}
+
+termios nativeOf(const LineSettings& settings) {
+    termios attributes{};
+    std::memcpy(&attributes, settings.native.data(), sizeof attributes);
+    return attributes;
+}
+
+// Raw bytes in and out: no echo, no line editing, no signals, no CR/LF translation, no
+// software flow control; receiver on and the modem lines ignored so that a read never hangs up.
+void makeRaw(termios& attributes) {
+    attributes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                                 IXON | IXOFF | IXANY | INPCK);
+    attributes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    attributes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    attributes.c_cflag |= CREAD | CLOCAL;
+    // The descriptor is non-blocking: with VMIN 1 an empty queue reads as EAGAIN, so that a
+    // read of 0 bytes means end of file (a hang-up).
+    attributes.c_cc[VMIN] = 1;
+    attributes.c_cc[VTIME] = 0;
+}
+
+// Writes the four line fields over the port's own record; false for values termios lacks.
+bool applyLineFields(const LineSettings& settings, termios& attributes) {
+    const auto speed = speedCode(settings.baudRate);
+    const auto size = characterSize(settings.byteSize);
+    if (!speed || !size || settings.parity > 2 || (settings.stopBits != 0 && settings.stopBits != 2)) return false;
+    if (::cfsetispeed(&attributes, *speed) != 0 || ::cfsetospeed(&attributes, *speed) != 0) return false;
+    attributes.c_cflag = (attributes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | *size;
+    attributes.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
+    if (settings.parity == 1) attributes.c_cflag |= PARENB | PARODD;
+    if (settings.parity == 2) attributes.c_cflag |= PARENB;
+    if (settings.stopBits == 2) attributes.c_cflag |= CSTOPB;
+    return true;
+}
+
+// tcsetattr succeeds when any part applies; compare what the port now holds.
+bool lineFieldsTookEffect(int fd, const termios& wanted) {
+    termios actual{};
+    if (::tcgetattr(fd, &actual) != 0) return false;
+    const tcflag_t fields = CSIZE | PARENB | PARODD | CSTOPB;
+    return (actual.c_cflag & fields) == (wanted.c_cflag & fields) &&
+           ::cfgetispeed(&actual) == ::cfgetispeed(&wanted) && ::cfgetospeed(&actual) == ::cfgetospeed(&wanted);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+
+constexpr std::uint32_t noWait = std::numeric_limits<std::uint32_t>::max();
+
+// The deadlines of one read, as COMMTIMEOUTS define them.
+struct ReadDeadlines {
+    std::optional<Clock::time_point> total;  // since the call
+    std::optional<Milliseconds> interval;    // after each byte, once one has come
+    bool returnAtOnce = false;               // take what is there, never wait
+};
+
+ReadDeadlines deadlinesFor(const ReadTimeouts& timeouts, std::uint32_t maxBytes, Clock::time_point start) {
+    ReadDeadlines deadlines;
+    if (timeouts.readInterval == noWait && timeouts.readTotalMultiplier == 0 && timeouts.readTotalConstant == 0) {
+        deadlines.returnAtOnce = true;
+        return deadlines;
+    }
+    const std::uint64_t total = std::uint64_t{timeouts.readTotalMultiplier} * maxBytes + timeouts.readTotalConstant;
+    if (total > 0) deadlines.total = start + Milliseconds(total);
+    if (timeouts.readInterval > 0) deadlines.interval = Milliseconds(timeouts.readInterval);
+    return deadlines;
+}
+
+// Milliseconds to wait for more input (-1: for ever); 0 once a deadline has passed.
+int pollWaitMs(const ReadDeadlines& deadlines, std::uint32_t received, Clock::time_point lastByte) {
+    if (deadlines.returnAtOnce) return 0;
+    std::optional<Clock::time_point> next = deadlines.total;
+    if (received > 0 && deadlines.interval) {
+        const auto intervalEnd = lastByte + *deadlines.interval;
+        if (!next || intervalEnd < *next) next = intervalEnd;
+    }
+    if (!next) return -1;
+    const auto left = *next - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    const auto ms = std::chrono::ceil<Milliseconds>(left).count();
+    return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
+}
+
+enum class ChunkOutcome { bytes, nothingYet, failed };
+
+// Takes what the port holds now, after poll() reported an event.
+ChunkOutcome readChunk(int fd, short events, char* buffer, std::uint32_t room, std::uint32_t& received) {
+    if (events & POLLNVAL) return ChunkOutcome::failed;
+    const ssize_t n = ::read(fd, buffer, room);
+    if (n > 0) {
+        received += static_cast<std::uint32_t>(n);
+        return ChunkOutcome::bytes;
+    }
+    const bool nothingThere = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    // Nothing to read although poll() woke us is a failure only with an error or hang-up.
+    if (nothingThere && !(events & (POLLERR | POLLHUP))) return ChunkOutcome::nothingYet;
+    return ChunkOutcome::failed;  // end of file after a hang-up, or an I/O error (EIO)
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The API
+// ---------------------------------------------------------------------------------------
+
+bool listPortDescriptions(const PortLocations& locations, std::vector<std::string>& descriptions) {
+    descriptions.clear();
+    const fs::path classDir = fs::path(locations.sysRoot) / "class" / "tty";
+    std::error_code error;
+    fs::directory_iterator entries(classDir, error);
+    if (error) return false;
+
+    std::vector<std::pair<std::string, std::string>> found;  // (name, description)
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+        if (error) break;
+        const fs::path entry = entries->path();
+        const std::string name = entry.filename().string();
+        std::error_code linkError;
+        const fs::path device = fs::canonical(entry / "device", linkError);
+        if (linkError || !isListableName(name) || isAbsentUart(entry)) continue;
+        found.emplace_back(name, describedName(portDescription(name, device), name));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
+    for (auto& port : found) descriptions.push_back(std::move(port.second));
+    return true;
+}
+
+std::string devicePath(const PortLocations& locations, const std::string& portName) {
+    std::string root = locations.devRoot;
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    return root + "/" + portName;
+}
+
+PortHandle openPort(const PortLocations& locations, const std::string& portName) {
+    if (!isPlainEntryName(portName)) return invalidPortHandle;
+    const int fd = openTerminal(devicePath(locations, portName));
+    if (fd < 0) return invalidPortHandle;
+    // Exclusive use: the advisory lock keeps out every other opener that locks (this program
+    // in another object or process); TIOCEXCL keeps out plain opens by unprivileged programs.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return invalidPortHandle;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+bool getLineSettings(PortHandle port, LineSettings& settings) {
+    termios attributes{};
+    if (::tcgetattr(toFd(port), &attributes) != 0) return false;
+    std::memcpy(settings.native.data(), &attributes, sizeof attributes);
+    settings.baudRate = bitsPerSecond(::cfgetispeed(&attributes));
+    settings.byteSize = byteSizeOf(attributes.c_cflag);
+    settings.parity = (attributes.c_cflag & PARENB) ? ((attributes.c_cflag & PARODD) ? 1 : 2) : 0;
+    settings.stopBits = (attributes.c_cflag & CSTOPB) ? 2 : 0;
+    return true;
+}
+
+bool setLineSettings(PortHandle port, const LineSettings& settings) {
+    const int fd = toFd(port);
+    termios attributes = nativeOf(settings);
+    if (!applyLineFields(settings, attributes)) return false;
+    makeRaw(attributes);
+    if (::tcsetattr(fd, TCSANOW, &attributes) != 0) return false;
+    return lineFieldsTookEffect(fd, attributes);
+}
+
+bool setReadTimeouts(PortHandle port, const ReadTimeouts&) {
+    // The kernel keeps no read time-outs of this kind: readPort applies them to every read.
+    // Accept them for any open port.
+    return ::fcntl(toFd(port), F_GETFD) != -1;
+}
+
+void raiseDtrThenRts(PortHandle port) {
+    const int fd = toFd(port);
+    int dtr = TIOCM_DTR;
+    int rts = TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &dtr);
+    ::ioctl(fd, TIOCMBIS, &rts);
+}
+
+void discardPending(PortHandle port) { ::tcflush(toFd(port), TCIOFLUSH); }
+
+bool readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
+              std::uint32_t& bytesRead) {
+    bytesRead = 0;
+    const int fd = toFd(port);
+    if (fd < 0) return false;
+    const auto start = Clock::now();
+    const ReadDeadlines deadlines = deadlinesFor(timeouts, maxBytes, start);
+    std::uint32_t received = 0;
+    auto lastByte = start;
+    while (received < maxBytes) {
+        const int waitMs = pollWaitMs(deadlines, received, lastByte);
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, waitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (ready == 0) break;  // a deadline passed
+        const ChunkOutcome outcome = readChunk(fd, watch.revents, buffer + received, maxBytes - received, received);
+        if (outcome == ChunkOutcome::failed) {
+            // Bytes that came before the failure are kept; the next read reports it.
+            if (received == 0) return false;
+            break;
+        }
+        if (outcome == ChunkOutcome::bytes) lastByte = Clock::now();
+        if (deadlines.returnAtOnce) break;
+    }
+    bytesRead = received;
+    return true;
+}
+
+void closePort(PortHandle port) {
+    const int fd = toFd(port);
+    if (fd < 0) return;
+    ::ioctl(fd, TIOCNXCL);  // the exclusive mode outlives this descriptor otherwise
+    ::close(fd);            // also drops the lock
+}
+
+}  // namespace serial_io

@@ -1,13 +1,115 @@
-// Placeholder until the serial link lands: no ports, nothing opens.
 #include "serial_win.hpp"
 
-Serial_win::Serial_win() : Serial_win(serial_io::PortLocations{}) {}
-Serial_win::Serial_win(serial_io::PortLocations where) : locations(std::move(where)) {
-    ports.emplace_back("-", "No Serial port available");
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "port_description.hpp"
+#include "report_error.hpp"
+
+namespace {
+
+constexpr std::uint32_t readRequestBytes = 1023;
+
+void closeAndForget(serial_io::PortHandle& handle) {
+    serial_io::closePort(handle);
+    handle = serial_io::invalidPortHandle;
 }
+
+}  // namespace
+
+Serial_win::Serial_win() : Serial_win(serial_io::PortLocations{}) {}
+
+Serial_win::Serial_win(serial_io::PortLocations where) : locations(std::move(where)) {
+    discoverPorts();
+    if (ports.empty()) {
+        std::cout << "No serial port in Vector." << std::endl;
+        ports.emplace_back("-", "No Serial port available");
+    }
+}
+
 Serial_win::~Serial_win() { disconnect(); }
-void Serial_win::connect(std::string) {}
-void Serial_win::disconnect() {}
-bool Serial_win::isConnected() const { return status.connected == 1; }
+
+void Serial_win::discoverPorts() {
+    ports.clear();
+    std::vector<std::string> descriptions;
+    if (!serial_io::listPortDescriptions(locations, descriptions)) {
+        reportError("Invalid Handle.", __FILE__, __LINE__);
+        return;
+    }
+    for (const auto& text : descriptions) {
+        if (const auto name = portNameInDescription(text)) ports.emplace_back(*name, text);
+    }
+}
+
 PortList Serial_win::listPorts() const { return ports; }
-ReadResult Serial_win::readData() { return {}; }
+
+bool Serial_win::isConnected() const { return status.connected == 1; }
+
+void Serial_win::connect(std::string portName) {
+    // An open port stays as it is: its handle is never dropped without being closed.
+    if (isConnected()) return;
+
+    bytesRead = 0;
+    readBuffer.fill(0);
+    const std::string path = serial_io::devicePath(locations, portName);
+
+    portHandle = serial_io::openPort(locations, portName);
+    if (portHandle == serial_io::invalidPortHandle) {
+        std::cout << "Error: Cannot open " << path << std::endl;
+        return;
+    }
+    if (!serial_io::getLineSettings(portHandle, portSettings)) {
+        std::cerr << "Error: Failed to get COM state\n" << std::flush;
+        std::cout << "Error: Failed to get COM " << path << " state " << std::endl;
+        closeAndForget(portHandle);
+        return;
+    }
+    portSettings.baudRate = 115200;
+    portSettings.byteSize = 8;
+    portSettings.parity = 0;
+    portSettings.stopBits = 0;
+    if (!serial_io::setLineSettings(portHandle, portSettings)) {
+        std::cout << "Error: Failed to set " << path << " parameters" << std::endl;
+        closeAndForget(portHandle);
+        return;
+    }
+    portTimeouts.readInterval = 5;
+    portTimeouts.readTotalMultiplier = 2;
+    portTimeouts.readTotalConstant = 20;
+    if (!serial_io::setReadTimeouts(portHandle, portTimeouts)) {
+        std::cout << "Error: Failed to set " << path << " timeouts" << std::endl;
+        closeAndForget(portHandle);
+        return;
+    }
+    serial_io::raiseDtrThenRts(portHandle);
+    status.portName = portName;
+    clear();
+    status.connected = 1;
+}
+
+void Serial_win::clear() {
+    serial_io::discardPending(portHandle);
+    serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead);
+    std::cout << "Serial_win::clear() " << status.portName << " port" << std::endl;
+}
+
+void Serial_win::disconnect() {
+    if (status.connected != 1) return;
+    closeAndForget(portHandle);
+    std::cout << "Closed " << status.portName << " port" << std::endl;
+    status.connected = 0;
+}
+
+ReadResult Serial_win::readData() {
+    if (!serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead)) {
+        bytesRead = 0;
+        std::cerr << "\nError: Failed to read from COM port\n" << std::flush;
+    } else if (bytesRead > 0) {
+        readBuffer[bytesRead] = 0;
+    }
+    ReadResult result;
+    result.bytes.assign(readBuffer.begin(), readBuffer.begin() + bytesRead);
+    result.count = static_cast<std::int32_t>(bytesRead);
+    return result;
+}
