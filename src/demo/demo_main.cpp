@@ -1,0 +1,38 @@
+// tqr350-demo: the front panel as shipped, except that the serial link looks for ports in a
+// prepared directory (a sysfs-like tree and a device folder) instead of /sys and /dev, so a
+// simulated instrument on a pseudo-terminal shows up as a USB serial port.
+#include <sys/stat.h>
+
+#include <iostream>
+#include <string>
+
+#include "front_panel.hpp"
+#include "serial_win.hpp"
+
+namespace {
+
+constexpr int badArguments = 2;
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int refuse(const std::string& message) {
+    std::cerr << "tqr350-demo: " << message << "\n"
+              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT   (run from the folder that holds medias/ and fonts/)"
+              << std::endl;
+    return badArguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return refuse("expects two folders, the sysfs root and the device root");
+    const serial_io::PortLocations locations{argv[1], argv[2]};
+    if (!isDirectory(locations.sysRoot)) return refuse("no folder at " + locations.sysRoot);
+    if (!isDirectory(locations.devRoot)) return refuse("no folder at " + locations.devRoot);
+
+    Serial_win serial(locations);  // discovers the ports before the window opens
+    return runFrontPanel(serial);
+}

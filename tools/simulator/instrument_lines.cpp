@@ -1,0 +1,81 @@
+#include "instrument_lines.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace simulator {
+namespace {
+
+constexpr std::array<double, 4> restingValues{1.234, 3.300, -0.500, 12.000};
+constexpr double stepSize = 0.004;
+constexpr double pullBack = 0.02;
+constexpr std::array<char, 4> tags{'A', 'B', 'C', 'D'};
+
+std::string line(char tag, const std::string& value) { return std::string{tag, ' '} + value + "\r\n"; }
+
+std::string fourLines(const ChannelTexts& values, int badChannel = -1) {
+    std::string text;
+    for (int channel = 0; channel < 4; ++channel)
+        text += line(tags[channel], channel == badChannel ? "ERR" : values[channel]);
+    return text;
+}
+
+}  // namespace
+
+DriftingChannels::DriftingChannels(std::uint32_t seed) : generator(seed), values(restingValues) {}
+
+ChannelTexts DriftingChannels::next() {
+    std::normal_distribution<double> step(0.0, stepSize);
+    ChannelTexts texts;
+    for (std::size_t channel = 0; channel < values.size(); ++channel) {
+        double& value = values[channel];
+        value += step(generator) + pullBack * (restingValues[channel] - value);
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.3f", value);
+        texts[channel] = buffer;
+    }
+    return texts;
+}
+
+std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values) {
+    switch (kind) {
+    case BurstKind::BadLine:
+        return {fourLines(values, 2)};
+    case BurstKind::FiveLines:
+        return {fourLines(values) + line('E', values[0])};
+    case BurstKind::Split: {
+        // Cut inside the second line, after its tag and the value's first character.
+        const std::string text = fourLines(values);
+        const std::size_t secondLine = text.find('\n') + 1;
+        const std::size_t cut = std::min(secondLine + 3, text.find('\r', secondLine));
+        return {text.substr(0, cut), text.substr(cut)};
+    }
+    case BurstKind::Regular:
+        break;
+    }
+    return {fourLines(values)};
+}
+
+std::string unescapeText(const std::string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' || i + 1 == text.size()) {
+            bytes += c;
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == 'r') bytes += '\r';
+        else if (next == 'n') bytes += '\n';
+        else if (next == 't') bytes += '\t';
+        else if (next == '\\') bytes += '\\';
+        else {
+            bytes += c;
+            continue;
+        }
+        ++i;
+    }
+    return bytes;
+}
+
+}  // namespace simulator

@@ -1,0 +1,148 @@
+#include "simulator_options.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace simulator {
+namespace {
+
+bool readsAsFiniteNumber(const std::string& text, double& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool readsAsCount(const std::string& text, std::uint32_t& count) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    count = static_cast<std::uint32_t>(std::stoul(text));
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> parseValueList(const std::string& text) {
+    std::vector<std::string> values;
+    std::string::size_type start = 0;
+    while (true) {
+        const auto comma = text.find(',', start);
+        values.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (values.size() != 4) return std::nullopt;
+    for (const auto& value : values) {
+        double number = 0;
+        if (!readsAsFiniteNumber(value, number)) return std::nullopt;
+    }
+    return values;
+}
+
+ParseResult parseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    bool faultGiven = false;
+    auto refuse = [](std::string why) { return ParseResult{std::nullopt, std::move(why)}; };
+    auto setFault = [&](BurstKind kind) {
+        if (faultGiven) return false;
+        options.fault = kind;
+        faultGiven = true;
+        return true;
+    };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        auto takesValue = [&]() -> std::optional<std::string> {
+            if (!hasValue) return std::nullopt;
+            return arguments[++i];
+        };
+
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--rate") {
+            auto value = takesValue();
+            double rate = 0;
+            if (!value) return refuse("--rate needs a value in Hz");
+            if (!readsAsFiniteNumber(*value, rate) || rate <= 0 || rate > 1000)
+                return refuse("--rate wants a number of bursts a second above 0 and at most 1000, not '" +
+                              *value + "'");
+            options.rateHz = rate;
+        } else if (option == "--values") {
+            auto value = takesValue();
+            if (!value) return refuse("--values needs four numbers, as in --values 1.5,2.25,-0.5,10");
+            auto values = parseValueList(*value);
+            if (!values)
+                return refuse("--values wants four numbers separated by commas, as in 1.5,2.25,-0.5,10, not '" +
+                              *value + "'");
+            options.fixedValues = *values;
+        } else if (option == "--silent") {
+            options.silent = true;
+        } else if (option == "--bad-line" || option == "--five-lines" || option == "--split") {
+            const BurstKind kind = option == "--bad-line"    ? BurstKind::BadLine
+                                   : option == "--five-lines" ? BurstKind::FiveLines
+                                                              : BurstKind::Split;
+            if (!setFault(kind)) return refuse("choose at most one of --bad-line, --five-lines and --split");
+        } else if (option == "--fault-every" || option == "--hangup-after" || option == "--seed") {
+            auto value = takesValue();
+            std::uint32_t count = 0;
+            if (!value) return refuse(option + " needs a whole number");
+            if (!readsAsCount(*value, count))
+                return refuse(option + " wants a whole number, not '" + *value + "'");
+            if (option == "--fault-every") {
+                if (count == 0) return refuse("--fault-every wants a number of 1 or more");
+                options.faultEvery = count;
+            } else if (option == "--hangup-after") {
+                if (count == 0) return refuse("--hangup-after wants a number of 1 or more");
+                options.hangupAfter = count;
+            } else {
+                options.seed = count;
+                options.seedGiven = true;
+            }
+        } else if (option == "--commands") {
+            options.commands = true;
+        } else {
+            return refuse("unknown argument '" + option + "'");
+        }
+    }
+    return ParseResult{options, {}};
+}
+
+const char* usageText() {
+    return R"(Usage: tqr350-simulator [options]
+
+Plays the TQR350 instrument on a pseudo-terminal. The first line on standard output is the
+path of the terminal to open (the instrument's serial port). While a reader has it open, the
+simulator sends a burst of four lines, "A <value>\r\nB ...\r\nC ...\r\nD ...\r\n", in one write,
+at the chosen rate; values drift slowly unless fixed.
+
+Options:
+  --rate HZ           bursts a second, above 0 and at most 1000 (default 10)
+  --values A,B,C,D    fixed values, sent as typed (default: drifting values)
+  --seed N            seed of the drift (default: from the clock)
+  --silent            send nothing; only hold the terminal open
+  --bad-line          fault: the third line of a burst carries no number ("C ERR")
+  --five-lines        fault: a fifth line ("E ...") follows the four
+  --split             fault: the burst comes in two writes, cut inside its second line,
+                      with a pause of 100 ms between them
+  --fault-every N     with a fault, every N-th burst is faulty (default 2)
+  --hangup-after N    close the terminal after N bursts and exit (the reader sees a hang-up)
+  --commands          take commands from standard input, one a line; its end ends the run:
+                        values A,B,C,D | drift      fixed or drifting values
+                        pause | hold | resume       stop the bursts; send only "\r\n" at the
+                                                    rate instead; send bursts again
+                        burst [regular|bad-line|five-lines|split]   send one burst now
+                        raw TEXT                    send TEXT now (\r, \n, \t, \\ escapes)
+                        hangup                      close the terminal and exit
+  -h, --help          show this text
+
+Exit status: 0 after SIGINT, SIGTERM, a hang-up or the end of the commands; 1 when the
+pseudo-terminal cannot be made; 2 for bad arguments.
+)";
+}
+
+}  // namespace simulator
