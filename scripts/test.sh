@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the project twice (plain, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer), and runs every test of both builds against a private Xvfb
+# display, then the Windows build's tests under Wine.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+"$root/scripts/install-deps.sh"
+
+build() {  # build <dir> <cmake options...>
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTQR350_SANITIZE=ON
+
+# A display of our own, large enough that a window never lands partly off screen.
+display_number=90
+while [[ -e /tmp/.X11-unix/X$display_number || -e /tmp/.X$display_number-lock ]]; do
+  display_number=$((display_number + 1))
+done
+Xvfb ":$display_number" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+export DISPLAY=":$display_number"
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# Mesa and Xlib keep allocations until exit; those are theirs, not ours.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+status=0
+# One test at a time: the window tests share the display and its mouse pointer.
+ctest --test-dir "$root/build" --output-on-failure || status=1
+ctest --test-dir "$root/build-asan" --output-on-failure || status=1
+if [[ -x "$root/scripts/test-windows.sh" ]]; then
+  "$root/scripts/test-windows.sh" || status=1
+fi
+exit "$status"

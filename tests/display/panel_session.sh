@@ -1,0 +1,65 @@
+# Helpers for tests that run the real front panel binary on the test display (DISPLAY).
+# Source it; every function fails the test with a message through `fail`.
+
+display_tests_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+window_title="Veltrane Labs | TQR350"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# copy_assets SOURCE_DIR WORK_DIR: the panel's medias/ and fonts/ in a working directory.
+copy_assets() {
+  cp -r "$1/medias" "$1/fonts" "$2/"
+}
+
+# start_panel BINARY WORK_DIR: runs the panel from WORK_DIR, its console in WORK_DIR/stdout
+# and WORK_DIR/stderr; sets PANEL_PID.
+start_panel() {
+  local binary
+  binary=$(realpath "$1")
+  (cd "$2" && exec "$binary" >"$2/stdout" 2>"$2/stderr") &
+  PANEL_PID=$!
+}
+
+# wait_for_window: finds the panel's window, moves it to the screen's top-left corner and
+# sets PANEL_WINDOW.
+wait_for_window() {
+  PANEL_WINDOW=$(timeout 30 xdotool search --sync --name "^${window_title//|/\\|}\$" | head -n 1) ||
+    fail "no window titled \"$window_title\" appeared"
+  xdotool windowmove --sync "$PANEL_WINDOW" 0 0 >/dev/null 2>&1 || xdotool windowmove "$PANEL_WINDOW" 0 0
+}
+
+# wait_for_exit [SECONDS]: waits for the panel to end; sets PANEL_STATUS.
+wait_for_exit() {
+  local limit=${1:-30} waited=0
+  while kill -0 "$PANEL_PID" 2>/dev/null; do
+    ((waited++ < limit * 10)) || { kill -9 "$PANEL_PID"; fail "the panel did not end within ${limit}s"; }
+    sleep 0.1
+  done
+  PANEL_STATUS=0
+  wait "$PANEL_PID" || PANEL_STATUS=$?
+}
+
+# close_panel: asks the window to close as a window manager does, then waits for the exit.
+close_panel() {
+  python3 "$display_tests_dir/close_window.py" "$PANEL_WINDOW" || fail "could not send the close request"
+  wait_for_exit 30
+}
+
+# screenshot FILE: the panel window's client area as a PNG.
+screenshot() {
+  import -window "$PANEL_WINDOW" "$1"
+}
+
+# region_differs A B GEOMETRY: true when the two pictures differ inside WxH+X+Y.
+region_differs() {
+  local a b pixels
+  a=$(mktemp --suffix=.png) b=$(mktemp --suffix=.png)
+  convert "$1" -crop "$3" +repage "$a"
+  convert "$2" -crop "$3" +repage "$b"
+  pixels=$(compare -metric AE -fuzz 3% "$a" "$b" null: 2>&1 || true)
+  rm -f "$a" "$b"
+  [[ "${pixels%% *}" != "0" ]]
+}
