@@ -1,0 +1,104 @@
+#include "panel_controls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "status_line.hpp"
+
+namespace {
+
+struct RegionCase {
+    const char* name;
+    const PanelHitRegion* region;
+    float left, top, width, height;
+};
+
+// Where each key sits on the panel, in window pixels.
+const RegionCase keys[] = {
+    {"padUp", &padUpRegion, 395, 430, 30, 25},
+    {"padDown", &padDownRegion, 395, 485, 30, 25},
+    {"padLeft", &padLeftRegion, 370, 457, 30, 25},
+    {"padRight", &padRightRegion, 420, 457, 30, 25},
+    {"leftKey", &leftKeyRegion, 320, 450, 35, 35},
+    {"rightKey", &rightKeyRegion, 460, 450, 35, 35},
+    {"connectKey", &connectKeyRegion, 435, 515, 30, 25},
+    {"disconnectKey", &disconnectKeyRegion, 355, 515, 30, 25},
+    {"linkButton", &linkButtonRegion, 591, 26, 40, 20},
+    {"displayButton", &displayButtonRegion, 641, 26, 40, 20},
+};
+
+TEST(HitRegionAt, EachKeyCoversItsPixelsAndNoMore) {
+    for (const RegionCase& key : keys) {
+        SCOPED_TRACE(key.name);
+        const float right = key.left + key.width - 1;  // last pixel column inside
+        const float bottom = key.top + key.height - 1;
+        for (const sf::Vector2f inside : {sf::Vector2f{key.left, key.top}, sf::Vector2f{right, key.top},
+                                          sf::Vector2f{key.left, bottom}, sf::Vector2f{right, bottom}})
+            EXPECT_EQ(hitRegionAt(inside), key.region) << inside.x << "," << inside.y;
+        for (const sf::Vector2f outside :
+             {sf::Vector2f{key.left - 1, key.top}, sf::Vector2f{key.left, key.top - 1},
+              sf::Vector2f{right + 1, bottom}, sf::Vector2f{right, bottom + 1}})
+            EXPECT_NE(hitRegionAt(outside), key.region) << outside.x << "," << outside.y;
+        EXPECT_EQ(key.region->getFillColor(), sf::Color::Green);
+    }
+}
+
+TEST(HitRegionAt, PointsOnTheEdgesAndBetweenKeys) {
+    struct Case {
+        sf::Vector2f point;
+        const PanelHitRegion* region;
+    };
+    for (const Case c : {Case{{424, 454}, &padUpRegion}, Case{{425, 454}, nullptr}, Case{{424, 455}, nullptr},
+                         Case{{424.9f, 454.9f}, &padUpRegion}, Case{{410, 470}, nullptr},
+                         Case{{0, 0}, nullptr}, Case{{-1, -1}, nullptr}, Case{{828, 602}, nullptr},
+                         Case{{636, 35}, nullptr}, Case{{660, 35}, &displayButtonRegion}})
+        EXPECT_EQ(hitRegionAt(c.point), c.region) << c.point.x << "," << c.point.y;
+}
+
+TEST(PanelActionFor, WhatEachKeyDoesWithAndWithoutAnOpenPort) {
+    struct Case {
+        const PanelHitRegion* region;
+        PanelAction closed;  // no port open
+        PanelAction open;    // a port open
+    };
+    using A = PanelAction;
+    const Case cases[] = {
+        {&padUpRegion, A::StepBack, A::None},         {&padDownRegion, A::StepForward, A::None},
+        {&padLeftRegion, A::StepBack, A::None},       {&padRightRegion, A::StepForward, A::None},
+        {&leftKeyRegion, A::StepBack, A::None},       {&rightKeyRegion, A::StepForward, A::None},
+        {&connectKeyRegion, A::Connect, A::None},     {&disconnectKeyRegion, A::None, A::Disconnect},
+        {&linkButtonRegion, A::Connect, A::Disconnect}, {&displayButtonRegion, A::ToggleDisplay, A::ToggleDisplay},
+        {nullptr, A::None, A::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panelActionFor(c.region, false), c.closed) << static_cast<const void*>(c.region);
+        EXPECT_EQ(panelActionFor(c.region, true), c.open) << static_cast<const void*>(c.region);
+    }
+}
+
+TEST(IndexAfterPress, StepsByOneAndStaysWithinTheFirstElevenPorts) {
+    struct Case {
+        std::int32_t index;
+        PanelAction action;
+        std::int32_t after;
+    };
+    using A = PanelAction;
+    for (const Case c : {Case{0, A::StepBack, 0}, Case{3, A::StepBack, 2}, Case{3, A::StepForward, 4},
+                         Case{9, A::StepForward, 10}, Case{10, A::StepForward, 10}, Case{5, A::None, 5},
+                         Case{-4, A::None, 0}, Case{42, A::Connect, 10}, Case{42, A::ToggleDisplay, 10},
+                         Case{INT32_MAX, A::StepForward, 10}, Case{INT32_MIN, A::StepBack, 0}})
+        EXPECT_EQ(indexAfterPress(c.index, c.action), c.after)
+            << c.index << " action " << static_cast<int>(c.action);
+}
+
+TEST(IndexAfterPress, StepPastTheEndOfAShortListComesBackToItsLastEntry) {
+    const PortList twoPorts{{"COM3", "USB Serial Port (COM3)"}, {"COM4", "USB Serial Port (COM4)"}};
+    const std::int32_t pressed = indexAfterPress(1, PanelAction::StepForward);
+    EXPECT_EQ(pressed, 2);
+    const StatusLine line = buildStatusLine(twoPorts, pressed);
+    EXPECT_EQ(line.selectedIndex, 1);
+    EXPECT_EQ(line.selectedPortName, "COM4");
+}
+
+}  // namespace
