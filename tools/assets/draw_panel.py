@@ -32,8 +32,8 @@ GREEN_OFF_BOX = (593, 30, 631, 46)
 BLUE_OFF_BOX = (641, 30, 681, 46)
 
 # The display window: the status lines, the readout and the unit column are drawn inside it.
-DISPLAY_GLASS = (174, 78, 656, 396)
-DISPLAY_BEZEL = (162, 66, 668, 408)
+DISPLAY_GLASS = (174, 78, 690, 396)
+DISPLAY_BEZEL = (162, 66, 702, 408)
 
 INK = (38, 42, 50)           # printed lettering
 INK_SOFT = (88, 92, 100)     # secondary lettering
@@ -204,13 +204,13 @@ def draw_header(panel):
     panel.engraved((81, 44), "Veltrane Labs", sans_bold(23), BRAND_BLUE, anchor="ls")
     panel.engraved((82, 58), "PRECISION MEASUREMENT", sans(7.5), INK_SOFT, anchor="ls", tracking=1.6)
 
-    panel.engraved((412, 46), "TQR350", sans_bold(28), INK, anchor="ms", tracking=1.0)
-    panel.engraved((412, 60), "4-CHANNEL VOLTMETER", sans(8), INK_SOFT, anchor="ms", tracking=2.2)
+    panel.engraved((432, 46), "TQR350", sans_bold(28), INK, anchor="ms", tracking=1.0)
+    panel.engraved((432, 60), "4-CHANNEL VOLTMETER", sans(8), INK_SOFT, anchor="ms", tracking=2.2)
 
     panel.engraved((612, 58), "LINK", sans_bold(7.5), INK, anchor="ms", tracking=0.8)
     panel.engraved((661, 58), "DISPLAY", sans_bold(7.5), INK, anchor="ms", tracking=0.8)
-    panel.engraved((745, 40), "SERIAL", sans_bold(7.5), INK_SOFT, anchor="ms", tracking=1.2)
-    panel.engraved((745, 51), "115200 8N1", sans(7.5), INK_SOFT, anchor="ms", tracking=0.6)
+    panel.engraved((760, 40), "SERIAL", sans_bold(7.5), INK_SOFT, anchor="ms", tracking=1.2)
+    panel.engraved((760, 51), "115200 8N1", sans(7.5), INK_SOFT, anchor="ms", tracking=0.6)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -396,7 +396,7 @@ def draw_side_columns(panel):
     panel.engraved((88, 398), "ALARM", sans_bold(7), INK_SOFT, anchor="ms", tracking=1.6)
 
     # Right: printed specification plate.
-    plate = (690, 96, 796, 384)
+    plate = (716, 96, 804, 384)
     panel.draw.rounded_rectangle(area(*plate), px(6), fill=(226, 227, 224), outline=(176, 178, 182),
                                  width=px(1))
     rows = (("INPUTS", "4 \u00d7 DC"), ("RANGE", "\u00b1199.99 V"), ("RESOLUTION", "10 mV"),
@@ -404,10 +404,10 @@ def draw_side_columns(panel):
             ("SUPPLY", "100-240 V~"))
     y = 118
     for name, value in rows:
-        panel.text((700, y), name, sans_bold(6.5), INK_SOFT, anchor="ls")
-        panel.text((700, y + 13), value, mono(9), INK, anchor="ls")
+        panel.text((724, y), name, sans_bold(6.5), INK_SOFT, anchor="ls")
+        panel.text((724, y + 13), value, mono(9), INK, anchor="ls")
         y += 33
-    panel.engraved((743, 398), "SPECIFICATIONS", sans_bold(6.5), INK_SOFT, anchor="ms", tracking=1.0)
+    panel.engraved((760, 398), "SPECIFICATIONS", sans_bold(6.5), INK_SOFT, anchor="ms", tracking=1.0)
 
 
 # ---------------------------------------------------------------------------------------------
