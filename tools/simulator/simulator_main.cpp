@@ -2,6 +2,7 @@
 // tested without the instrument. See usageText() for the options and commands.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ using simulator::ChannelTexts;
 constexpr const char* programName = "tqr350-simulator";
 constexpr auto splitPause = std::chrono::milliseconds(100);
 constexpr int sendRetryLimit = 10;
+constexpr auto hangUpGrace = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -49,8 +51,8 @@ void installSignalHandlers() {
 void complain(const std::string& message) { std::cerr << programName << ": " << message << std::endl; }
 
 // The master side of a pseudo-terminal whose slave side plays the instrument's serial port.
-// The simulator keeps no slave open itself, so the master reports a hang-up exactly while
-// nobody has the port open, and bursts are sent only to a reader that is there.
+// The simulator also keeps a slave descriptor of its own, never read: it keeps the terminal
+// alive while no reader has it open, and it shows how many sent bytes are still unread.
 class PseudoTerminal {
 public:
     ~PseudoTerminal() { close(); }
@@ -61,7 +63,9 @@ public:
         char name[128];
         if (ptsname_r(master, name, sizeof name) != 0) return fail("cannot name the pseudo-terminal", error);
         path = name;
-        if (!makeRaw(error)) return false;
+        slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (slave < 0) return fail("cannot open " + path, error);
+        if (!makeRaw()) return fail("cannot set up " + path, error);
         const int flags = fcntl(master, F_GETFL);
         fcntl(master, F_SETFL, flags | O_NONBLOCK);
         return true;
@@ -69,9 +73,22 @@ public:
 
     const std::string& slavePath() const { return path; }
 
-    bool readerPresent() const {
-        pollfd entry{master, POLLOUT, 0};
-        return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) == 0;
+    // Bytes sent that nobody has read yet.
+    int unreadBytes() const {
+        int count = 0;
+        return ioctl(slave, FIONREAD, &count) == 0 ? count : 0;
+    }
+
+    // Closing the master hangs the terminal up, and the kernel then drops what is still
+    // unread; so a reader that is there first gets the time to take the last bytes.
+    void hangUpWhenRead() {
+        const auto giveUp = Clock::now() + hangUpGrace;
+        int emptyChecks = 0;
+        while (emptyChecks < 3 && Clock::now() < giveUp && !stopRequested) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            emptyChecks = unreadBytes() == 0 ? emptyChecks + 1 : 0;
+        }
+        close();
     }
 
     // The panel never writes, but whatever comes back is read and dropped so it cannot pile up.
@@ -99,8 +116,9 @@ public:
     }
 
     void close() {
+        if (slave >= 0) ::close(slave);
         if (master >= 0) ::close(master);
-        master = -1;
+        slave = master = -1;
     }
 
 private:
@@ -111,28 +129,18 @@ private:
     }
 
     // Raw bytes at 115200 baud: no echo, no line editing, no translation of line ends.
-    // The settings stay with the terminal after the slave is closed again.
-    bool makeRaw(std::string& error) {
-        const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-        if (slave < 0) return fail("cannot open " + path, error);
+    bool makeRaw() {
         termios settings{};
-        bool ok = tcgetattr(slave, &settings) == 0;
-        if (ok) {
-            cfmakeraw(&settings);
-            settings.c_cflag |= CLOCAL | CREAD;
-            cfsetispeed(&settings, B115200);
-            cfsetospeed(&settings, B115200);
-            ok = tcsetattr(slave, TCSANOW, &settings) == 0;
-        }
-        if (!ok) {
-            ::close(slave);
-            return fail("cannot set up " + path, error);
-        }
-        ::close(slave);
-        return true;
+        if (tcgetattr(slave, &settings) != 0) return false;
+        cfmakeraw(&settings);
+        settings.c_cflag |= CLOCAL | CREAD;
+        cfsetispeed(&settings, B115200);
+        cfsetospeed(&settings, B115200);
+        return tcsetattr(slave, TCSANOW, &settings) == 0;
     }
 
     int master = -1;
+    int slave = -1;
     std::string path;
 };
 
@@ -151,7 +159,9 @@ public:
     // One tick of the rate. Returns false when the instrument has hung up.
     bool tick() {
         terminal.discardInput();
-        if (flow == Flow::Paused || !terminal.readerPresent()) return true;
+        // Nothing piles up while the port is closed or its reader lags: a tick whose previous
+        // burst is still unread sends nothing.
+        if (flow == Flow::Paused || terminal.unreadBytes() > 0) return true;
         if (flow == Flow::Hold) {
             terminal.send("\r\n");
             return true;
@@ -272,7 +282,8 @@ int runSimulator(const simulator::Options& options) {
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.rateHz));
     auto nextTick = Clock::now() + period;
 
-    while (!stopRequested) {
+    bool hangingUp = false;
+    while (!stopRequested && !hangingUp) {
         const auto untilTick = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, untilTick.count()));
@@ -281,22 +292,21 @@ int runSimulator(const simulator::Options& options) {
 
         if (ready > 0) {
             if (!commands.readAvailable()) break;  // the commands have ended
-            bool hungUp = false;
-            while (auto line = commands.nextLine())
-                if (!instrument.runCommand(*line)) {
-                    hungUp = true;
-                    break;
-                }
-            if (hungUp) break;
+            while (auto line = commands.nextLine()) {
+                hangingUp = !instrument.runCommand(*line);
+                if (hangingUp) break;
+            }
+            if (hangingUp) break;
         }
 
         const auto now = Clock::now();
         if (now < nextTick) continue;
         nextTick += period;
         if (nextTick < now) nextTick = now + period;  // fell behind: no catching up
-        if (!instrument.tick()) break;
+        hangingUp = !instrument.tick();
     }
-    terminal.close();
+    if (hangingUp) terminal.hangUpWhenRead();
+    else terminal.close();
     return 0;
 }
 

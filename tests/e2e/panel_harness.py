@@ -1,0 +1,424 @@
+"""Runs the real front panel against the instrument simulator on a private X display.
+
+The pieces: a private Xvfb, the simulator (driven through its command input), the demo panel
+binary pointed at a prepared folder that lists the simulator's terminal as ttyUSB0, console
+capture of both, clicks with xdotool, screenshots with ImageMagick, and a close request sent
+as a window manager would send it.
+
+Paths come from the environment that the test registration sets:
+TQR350_DEMO, TQR350_SIMULATOR, TQR350_WM_CLOSE, TQR350_PREPARE_TREE, TQR350_ASSET_DIR.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PORT_NAME = "ttyUSB0"
+WINDOW_TITLE = "Veltrane Labs | TQR350"
+WINDOW_SIZE = (829, 603)
+
+# Key centres in window pixels.
+CONNECT_KEY = (450, 527)
+DISCONNECT_KEY = (370, 527)
+LINK_BUTTON = (611, 36)
+DISPLAY_BUTTON = (661, 36)
+
+# Screen areas (left, top, right, bottom; right and bottom excluded).
+STATUS_AREA = (185, 85, 580, 200)      # the port list and the "Connect to: " line
+READOUT_AREA = (185, 85, 476, 425)     # the four channel lines, left of the unit column
+DISPLAY_AREA = (180, 85, 580, 425)     # everything the display shows, units included
+GREEN_BUTTON_AT = (593, 30)
+BLUE_BUTTON_AT = (641, 30)
+
+# Each wait is generous: a silent port makes a frame last about two seconds, and the
+# sanitizer build draws slowly.
+WAIT = 60.0
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def wait_until(what, predicate, timeout=WAIT, interval=0.1):
+    """Polls predicate until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise TestFailure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def env_path(name):
+    value = os.environ.get(name)
+    if not value:
+        raise TestFailure(name + " is not set")
+    return value
+
+
+# --------------------------------------------------------------------------------------
+# Pictures: raw RGB rasters read through ImageMagick as PPM.
+# --------------------------------------------------------------------------------------
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @staticmethod
+    def from_ppm(data):
+        fields = []
+        position = 0
+        while len(fields) < 4:  # magic, width, height, maximum, with comments skipped
+            while data[position:position + 1].isspace():
+                position += 1
+            if data[position:position + 1] == b"#":
+                position = data.index(b"\n", position)
+                continue
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[position:end])
+            position = end
+        check(fields[0] == b"P6" and fields[3] == b"255", "unexpected picture format")
+        width, height = int(fields[1]), int(fields[2])
+        rgb = data[position + 1:position + 1 + width * height * 3]
+        check(len(rgb) == width * height * 3, "truncated picture")
+        return Picture(width, height, rgb)
+
+    def pixel(self, x, y):
+        offset = (y * self.width + x) * 3
+        return tuple(self.rgb[offset:offset + 3])
+
+    def differing_pixels(self, other, area, tolerance=3):
+        """How many pixels of area differ by more than tolerance in some colour channel."""
+        left, top, right, bottom = area
+        check(right <= min(self.width, other.width) and bottom <= min(self.height, other.height),
+              "area %s lies outside a picture" % (area,))
+        count = 0
+        for y in range(top, bottom):
+            a = self.rgb[(y * self.width + left) * 3:(y * self.width + right) * 3]
+            b = other.rgb[(y * other.width + left) * 3:(y * other.width + right) * 3]
+            if a == b:
+                continue
+            for i in range(0, len(a), 3):
+                if (abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance
+                        or abs(a[i + 2] - b[i + 2]) > tolerance):
+                    count += 1
+        return count
+
+    def same(self, other, area):
+        return self.differing_pixels(other, area) == 0
+
+
+def magick(arguments):
+    result = subprocess.run(["convert"] + arguments + ["ppm:-"], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    check(result.returncode == 0, "convert failed: " + result.stderr.decode(errors="replace"))
+    return Picture.from_ppm(result.stdout)
+
+
+def picture_size(path):
+    result = subprocess.run(["identify", "-format", "%w %h", path], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60, check=True)
+    width, height = result.stdout.split()
+    return int(width), int(height)
+
+
+class PanelArt:
+    """What the window must show where no text is drawn, built from the asset files."""
+
+    def __init__(self, asset_dir):
+        base = os.path.join(asset_dir, "medias", "base_white.png")
+        green = os.path.join(asset_dir, "medias", "butt_green_off.png")
+        blue = os.path.join(asset_dir, "medias", "butt_blue_off.png")
+        canvas = ["-size", "%dx%d" % WINDOW_SIZE, "xc:black", base, "-geometry", "+0+0",
+                  "-composite"]
+        self.bare = magick(canvas)
+        self.with_green = magick(canvas + [green, "-geometry", "+%d+%d" % GREEN_BUTTON_AT,
+                                           "-composite"])
+        self.with_blue = magick(canvas + [blue, "-geometry", "+%d+%d" % BLUE_BUTTON_AT,
+                                          "-composite"])
+        self.green_area = self._area(GREEN_BUTTON_AT, picture_size(green))
+        self.blue_area = self._area(BLUE_BUTTON_AT, picture_size(blue))
+        check(not self.bare.same(self.with_green, self.green_area),
+              "the green button picture does not differ from the panel under it")
+        check(not self.bare.same(self.with_blue, self.blue_area),
+              "the blue button picture does not differ from the panel under it")
+
+    @staticmethod
+    def _area(position, size):
+        x, y = position
+        return (x, y, min(x + size[0], WINDOW_SIZE[0]), min(y + size[1], WINDOW_SIZE[1]))
+
+
+# --------------------------------------------------------------------------------------
+# Processes
+# --------------------------------------------------------------------------------------
+
+class LineLog:
+    """Collects the lines of one output stream of a child, as raw bytes without the line feed."""
+
+    def __init__(self, stream, name):
+        self.name = name
+        self.lines = []
+        self.partial = b""
+        self.closed = False
+        self.condition = threading.Condition()
+        self.thread = threading.Thread(target=self._pump, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _pump(self, stream):
+        while True:
+            chunk = stream.read1(4096) if hasattr(stream, "read1") else stream.read(4096)
+            with self.condition:
+                if not chunk:
+                    if self.partial:
+                        self.lines.append(self.partial)
+                        self.partial = b""
+                    self.closed = True
+                    self.condition.notify_all()
+                    return
+                pieces = (self.partial + chunk).split(b"\n")
+                self.partial = pieces.pop()
+                self.lines.extend(pieces)
+                self.condition.notify_all()
+
+    def snapshot(self):
+        with self.condition:
+            return list(self.lines)
+
+    def count(self, line):
+        return self.snapshot().count(line)
+
+    def wait_for_count(self, line, count, timeout=WAIT):
+        """Waits until line has been seen at least count times."""
+        deadline = time.monotonic() + timeout
+        with self.condition:
+            while self.lines.count(line) < count:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.closed:
+                    raise TestFailure("%s never showed %r (%d times); it has:\n%s" % (
+                        self.name, line, count, self.dump()))
+                self.condition.wait(min(left, 0.5))
+
+    def wait_for(self, line, timeout=WAIT):
+        self.wait_for_count(line, 1, timeout)
+
+    def wait_closed(self, timeout=WAIT):
+        self.thread.join(timeout)
+
+    def dump(self):
+        return "\n".join(repr(line) for line in self.lines[-40:])
+
+
+def stop_process(process):
+    if process is None or process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(10)
+
+
+class PrivateDisplay:
+    """An Xvfb of our own, so no other window can take our clicks."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + WAIT
+        while not number.endswith(b"\n"):
+            check(time.monotonic() < deadline, "Xvfb did not start")
+            chunk = os.read(read_end, 16)
+            check(chunk, "Xvfb ended before naming its display")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        stop_process(self.process)
+
+
+class Simulator:
+    def __init__(self, simulator, values, environment):
+        self.process = subprocess.Popen(
+            [simulator, "--commands", "--rate", "20", "--values", values],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+        self.stdout = LineLog(self.process.stdout, "simulator stdout")
+        self.stderr = LineLog(self.process.stderr, "simulator stderr")
+        self.terminal = wait_until("the simulator's terminal",
+                                   lambda: self.stdout.snapshot()[:1]).pop().decode()
+
+    def command(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.close()
+            except OSError:
+                pass
+        stop_process(self.process)
+
+
+class PanelRun:
+    """One run of the demo panel with the simulator behind its only port."""
+
+    def __init__(self, values):
+        self.work = tempfile.mkdtemp(prefix="tqr350-e2e-")
+        self.display = self.simulator = self.panel = None
+        try:
+            self._start(values)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, values):
+        asset_dir = env_path("TQR350_ASSET_DIR")
+        self.art = PanelArt(asset_dir)
+        self.display = PrivateDisplay()
+        self.environment = dict(os.environ, DISPLAY=self.display.name)
+        self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment)
+        port_root = os.path.join(self.work, "port")
+        subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, PORT_NAME],
+                       check=True, timeout=60)
+        self.panel = subprocess.Popen(
+            [env_path("TQR350_DEMO"), os.path.join(port_root, "sys"), os.path.join(port_root, "dev")],
+            cwd=asset_dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment)
+        self.stdout = LineLog(self.panel.stdout, "panel stdout")
+        self.stderr = LineLog(self.panel.stderr, "panel stderr")
+        self.window = self._find_window()
+
+    def _xdotool(self, *arguments):
+        result = subprocess.run(["xdotool"] + list(arguments), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=self.environment, timeout=WAIT)
+        check(result.returncode == 0, "xdotool %s failed: %s" % (
+            " ".join(arguments), result.stderr.decode(errors="replace")))
+        return result.stdout.decode()
+
+    def _find_window(self):
+        def search():
+            check(self.panel.poll() is None, "the panel ended at start with status %s; stdout:\n%s\nstderr:\n%s"
+                  % (self.panel.returncode, self.stdout.dump(), self.stderr.dump()))
+            result = subprocess.run(["xdotool", "search", "--name", "^Veltrane Labs \\| TQR350$"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    env=self.environment, timeout=WAIT)
+            ids = result.stdout.split()
+            return ids[0].decode() if ids else None
+        window = wait_until("the panel's window", search)
+        self._xdotool("windowmove", "--sync", window, "0", "0")
+        return window
+
+    # The key acts on the cursor's position when the panel handles the press, which may be a
+    # frame later: the pointer stays on the key until the caller has seen the effect.
+    def click(self, position):
+        self._xdotool("mousemove", "--window", self.window, str(position[0]), str(position[1]),
+                      "click", "1")
+
+    def screenshot(self):
+        result = subprocess.run(["import", "-window", self.window, "ppm:-"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=self.environment, timeout=WAIT)
+        check(result.returncode == 0, "import failed: " + result.stderr.decode(errors="replace"))
+        picture = Picture.from_ppm(result.stdout)
+        check((picture.width, picture.height) == WINDOW_SIZE,
+              "the window is %dx%d" % (picture.width, picture.height))
+        return picture
+
+    def wait_for_screen(self, what, predicate, timeout=WAIT):
+        """Takes screenshots until predicate(shot) holds; returns that shot."""
+        def attempt():
+            shot = self.screenshot()
+            return shot if predicate(shot) else None
+        return wait_until(what, attempt, timeout)
+
+    # Screen states, each judged against the panel picture itself.
+    def green_button_shown(self, shot):
+        return shot.same(self.art.with_green, self.art.green_area)
+
+    def green_button_gone(self, shot):
+        return shot.same(self.art.bare, self.art.green_area)
+
+    def blue_button_shown(self, shot):
+        return shot.same(self.art.with_blue, self.art.blue_area)
+
+    def blue_button_gone(self, shot):
+        return shot.same(self.art.bare, self.art.blue_area)
+
+    def status_shown(self, shot):
+        return not shot.same(self.art.bare, STATUS_AREA)
+
+    def readout_lit(self, shot):
+        return not shot.same(self.art.bare, READOUT_AREA)
+
+    def display_dark(self, shot):
+        return shot.same(self.art.bare, DISPLAY_AREA)
+
+    def wait_for_steady_readout(self):
+        """A lit readout that two screenshots in a row agree on."""
+        previous = [None]
+
+        def steady(shot):
+            same = previous[0] is not None and shot.same(previous[0], DISPLAY_AREA)
+            previous[0] = shot
+            return same and self.readout_lit(shot)
+        return self.wait_for_screen("a steady, lit readout", steady)
+
+    def connect_line(self):
+        return ("Serial_win::clear() %s port" % PORT_NAME).encode()
+
+    def closed_line(self):
+        return ("Closed %s port" % PORT_NAME).encode()
+
+    def close_window(self):
+        """Sends the close request and returns the panel's exit status."""
+        result = subprocess.run([env_path("TQR350_WM_CLOSE"), self.window], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=self.environment, timeout=WAIT)
+        check(result.returncode == 0, "the closer failed: " + result.stderr.decode(errors="replace"))
+        try:
+            status = self.panel.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the panel did not end after the close request")
+        self.stdout.wait_closed()
+        self.stderr.wait_closed()
+        return status
+
+    def close(self):
+        stop_process(self.panel)
+        if self.simulator:
+            self.simulator.close()
+        if self.display:
+            self.display.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def run_cases(cases, argv):
+    """Runs the case named on the command line, with a report on failure."""
+    if len(argv) != 2 or argv[1] not in cases:
+        print("usage: %s {%s}" % (argv[0], "|".join(sorted(cases))), file=sys.stderr)
+        return 2
+    try:
+        cases[argv[1]]()
+    except TestFailure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    print("passed: " + argv[1])
+    return 0
