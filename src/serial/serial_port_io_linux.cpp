@@ -443,6 +443,9 @@ bool readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::
     auto lastByte = start;
     while (received < maxBytes) {
         const int waitMs = pollWaitMs(deadlines, received, lastByte);
+        // Checked here too: a port that keeps waking poll() with nothing to read must not
+        // hold the read past its deadline.
+        if (waitMs == 0 && !deadlines.returnAtOnce) break;
         pollfd watch{fd, POLLIN, 0};
         const int ready = ::poll(&watch, 1, waitMs);
         if (ready < 0 && errno == EINTR) continue;

@@ -1,0 +1,115 @@
+// One read per call, ended by 1023 bytes, a 5 ms pause after data, or 2066 ms of silence.
+#include <gtest/gtest.h>
+
+#include "serial_test_support.hpp"
+
+namespace {
+
+using namespace serial_test;
+using Clock = std::chrono::steady_clock;
+using namespace std::string_literals;
+
+std::string bytesOf(const ReadResult& result) { return std::string(result.bytes.begin(), result.bytes.end()); }
+
+class PortReading : public testing::Test {
+protected:
+    void SetUp() override {
+        instrument.connectQuickly(serial);
+        ASSERT_TRUE(serial.isConnected());
+        console.takeOut();
+    }
+
+    std::string bufferText(std::size_t from, std::size_t to) const {
+        const auto& buffer = serial.receiveBuffer();
+        return std::string(buffer.begin() + static_cast<std::ptrdiff_t>(from),
+                           buffer.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+
+    FakeInstrument instrument;
+    ConsoleCapture console;
+    Serial_win serial{instrument.locations()};
+};
+
+TEST_F(PortReading, EveryByteValuePassesUnchangedWithAZeroByteAfterTheData) {
+    std::string everyByte;
+    for (int value = 0; value < 256; ++value) everyByte += static_cast<char>(value);
+    const std::string sent = everyByte + "A 1.5\r\n\0B 2\n"s;
+    instrument.send(sent);
+
+    const ReadResult result = serial.readData();
+
+    EXPECT_EQ(bytesOf(result), sent);
+    EXPECT_EQ(result.count, static_cast<std::int32_t>(sent.size()));
+    EXPECT_EQ(bufferText(0, sent.size()), sent);
+    EXPECT_EQ(serial.receiveBuffer()[sent.size()], '\0');
+    EXPECT_EQ(console.takeErr(), "");
+}
+
+TEST_F(PortReading, AShorterReadLeavesTheOlderBytesBehindItsZeroByte) {
+    instrument.send("0123456789");
+    ASSERT_EQ(serial.readData().count, 10);
+    instrument.send("abc");
+
+    EXPECT_EQ(bytesOf(serial.readData()), "abc");
+    EXPECT_EQ(bufferText(0, 11), "abc"s + '\0' + "456789" + '\0');
+}
+
+TEST_F(PortReading, APauseLongerThanTheIntervalSplitsTheBytesOverTwoReads) {
+    std::thread device([this] {
+        instrument.write("A 1.5\r\nB 2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        instrument.write(".25\r\n");
+    });
+    const ReadResult first = serial.readData();
+    const ReadResult second = serial.readData();
+    device.join();
+
+    EXPECT_EQ(bytesOf(first), "A 1.5\r\nB 2");
+    EXPECT_EQ(bytesOf(second), ".25\r\n");
+}
+
+TEST_F(PortReading, ALongBurstIsCutAfter1023Bytes) {
+    std::string burst;
+    for (int i = 0; i < 1500; ++i) burst += static_cast<char>('a' + i % 26);
+    instrument.send(burst);
+
+    const ReadResult first = serial.readData();
+    EXPECT_EQ(first.count, 1023);
+    EXPECT_EQ(bytesOf(first), burst.substr(0, 1023));
+    EXPECT_EQ(serial.receiveBuffer()[1023], '\0');
+    EXPECT_EQ(bytesOf(serial.readData()), burst.substr(1023));
+}
+
+TEST_F(PortReading, ASilentDeviceGivesAnEmptyReadAfterTheTotalTimeout) {
+    instrument.send("hello");
+    ASSERT_EQ(bytesOf(serial.readData()), "hello");
+
+    const auto start = Clock::now();
+    const ReadResult silent = serial.readData();
+    const auto took = Clock::now() - start;
+
+    EXPECT_EQ(silent.count, 0);
+    EXPECT_TRUE(silent.bytes.empty());
+    EXPECT_GE(took, std::chrono::milliseconds(2 * 1023 + 20));
+    EXPECT_EQ(bufferText(0, 6), "hello\0"s);  // nothing written into the buffer
+    EXPECT_EQ(console.takeOut(), "");
+    EXPECT_EQ(console.takeErr(), "");
+}
+
+TEST_F(PortReading, AHangUpIsReportedOnEveryReadAndThePortStaysOpen) {
+    instrument.hangUp();
+
+    for (int frame = 0; frame < 2; ++frame) {
+        const ReadResult result = serial.readData();
+        EXPECT_EQ(result.count, 0);
+        EXPECT_TRUE(result.bytes.empty());
+        EXPECT_EQ(console.takeErr(), "\nError: Failed to read from COM port\n");
+        EXPECT_TRUE(serial.isConnected());
+    }
+    EXPECT_EQ(console.takeOut(), "");
+
+    serial.disconnect();
+    EXPECT_EQ(console.takeOut(), "Closed ttyUSB0 port\n");
+}
+
+}  // namespace
