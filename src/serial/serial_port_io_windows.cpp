@@ -1,0 +1,144 @@
+// The Windows body of the serial platform layer: the device set-up service lists the ports,
+// the Win32 file and communications calls open, configure, read and close one.
+#include "serial_port_io.hpp"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// initguid.h makes devguid.h define GUID_DEVCLASS_PORTS here instead of only declaring it.
+#include <initguid.h>
+#include <devguid.h>
+#include <setupapi.h>
+
+#include <cstring>
+
+namespace serial_io {
+
+static_assert(sizeof(DCB) <= sizeof(LineSettings::native), "a DCB must fit in LineSettings::native");
+static_assert(alignof(DCB) <= alignof(std::max_align_t), "LineSettings::native is too loosely aligned");
+static_assert(sizeof(DCB) == 28, "the DCB of the Win32 API is 28 bytes long");
+#ifdef _WIN64
+static_assert(sizeof(SP_DEVINFO_DATA) == 32, "SP_DEVINFO_DATA of 64-bit Windows is 32 bytes long");
+#endif
+
+namespace {
+
+constexpr DWORD friendlyNameBufferSize = 256;
+
+HANDLE toHandle(PortHandle port) { return reinterpret_cast<HANDLE>(port); }
+
+PortHandle fromHandle(HANDLE handle) { return reinterpret_cast<PortHandle>(handle); }
+
+// Text of one device's friendly name, or false when it has none or it does not fit.
+bool readFriendlyName(HDEVINFO deviceSet, SP_DEVINFO_DATA& device, std::string& name) {
+    char buffer[friendlyNameBufferSize] = {};
+    if (!SetupDiGetDeviceRegistryPropertyA(deviceSet, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                           reinterpret_cast<PBYTE>(buffer), friendlyNameBufferSize,
+                                           nullptr)) {
+        return false;
+    }
+    // A stored text need not end in a zero byte; never read past the buffer.
+    const void* end = std::memchr(buffer, '\0', sizeof buffer);
+    const std::size_t length =
+        end ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) : sizeof buffer;
+    name.assign(buffer, length);
+    return true;
+}
+
+// A name holding a path separator or a drive colon would turn "\\.\" + name into the path of
+// a file or a volume instead of a device.
+bool isPlainDeviceName(const std::string& portName) {
+    return !portName.empty() && portName.find_first_of("\\/:") == std::string::npos;
+}
+
+DCB storedDcb(const LineSettings& settings) {
+    DCB dcb;
+    std::memcpy(&dcb, settings.native.data(), sizeof dcb);
+    return dcb;
+}
+
+}  // namespace
+
+bool listPortDescriptions(const PortLocations&, std::vector<std::string>& descriptions) {
+    descriptions.clear();
+    HDEVINFO deviceSet = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (deviceSet == INVALID_HANDLE_VALUE) return false;
+
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof(SP_DEVINFO_DATA);
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(deviceSet, index, &device); ++index) {
+        std::string name;
+        if (readFriendlyName(deviceSet, device, name)) descriptions.push_back(std::move(name));
+    }
+    SetupDiDestroyDeviceInfoList(deviceSet);
+    return true;
+}
+
+std::string devicePath(const PortLocations&, const std::string& portName) {
+    return "\\\\.\\" + portName;
+}
+
+PortHandle openPort(const PortLocations& locations, const std::string& portName) {
+    if (!isPlainDeviceName(portName)) return invalidPortHandle;
+    const std::string path = devicePath(locations, portName);
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return invalidPortHandle;
+    return fromHandle(handle);
+}
+
+bool getLineSettings(PortHandle port, LineSettings& settings) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    if (!GetCommState(toHandle(port), &dcb)) return false;
+    std::memcpy(settings.native.data(), &dcb, sizeof dcb);
+    settings.baudRate = dcb.BaudRate;
+    settings.byteSize = dcb.ByteSize;
+    settings.parity = dcb.Parity;
+    settings.stopBits = dcb.StopBits;
+    return true;
+}
+
+bool setLineSettings(PortHandle port, const LineSettings& settings) {
+    // Only these four fields change; flow control and the rest stay as the port gave them.
+    DCB dcb = storedDcb(settings);
+    dcb.BaudRate = settings.baudRate;
+    dcb.ByteSize = settings.byteSize;
+    dcb.Parity = settings.parity;
+    dcb.StopBits = settings.stopBits;
+    return SetCommState(toHandle(port), &dcb) != 0;
+}
+
+bool setReadTimeouts(PortHandle port, const ReadTimeouts& timeouts) {
+    COMMTIMEOUTS commTimeouts{};
+    commTimeouts.ReadIntervalTimeout = timeouts.readInterval;
+    commTimeouts.ReadTotalTimeoutMultiplier = timeouts.readTotalMultiplier;
+    commTimeouts.ReadTotalTimeoutConstant = timeouts.readTotalConstant;
+    commTimeouts.WriteTotalTimeoutMultiplier = timeouts.writeTotalMultiplier;
+    commTimeouts.WriteTotalTimeoutConstant = timeouts.writeTotalConstant;
+    return SetCommTimeouts(toHandle(port), &commTimeouts) != 0;
+}
+
+void raiseDtrThenRts(PortHandle port) {
+    EscapeCommFunction(toHandle(port), SETDTR);
+    EscapeCommFunction(toHandle(port), SETRTS);
+}
+
+void discardPending(PortHandle port) { PurgeComm(toHandle(port), PURGE_RXCLEAR | PURGE_TXCLEAR); }
+
+bool readPort(PortHandle port, const ReadTimeouts&, char* buffer, std::uint32_t maxBytes,
+              std::uint32_t& bytesRead) {
+    // The handle carries the time-outs that setReadTimeouts gave it; ReadFile applies them.
+    DWORD count = 0;
+    const bool ok = ReadFile(toHandle(port), buffer, maxBytes, &count, nullptr) != 0;
+    bytesRead = ok ? count : 0;
+    return ok;
+}
+
+void closePort(PortHandle port) { CloseHandle(toHandle(port)); }
+
+}  // namespace serial_io

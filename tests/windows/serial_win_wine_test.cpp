@@ -1,0 +1,129 @@
+// Serial_win on Windows: the program's port object over the Win32 body, with a pseudo-terminal
+// behind the COM port playing the instrument.
+#include "serial_win.hpp"
+
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wine_port.hpp"
+
+namespace {
+
+// Takes what the code under test writes to std::cout and std::cerr.
+class ConsoleCapture {
+public:
+    ConsoleCapture()
+        : previousOut(std::cout.rdbuf(out.rdbuf())), previousErr(std::cerr.rdbuf(err.rdbuf())) {}
+    ~ConsoleCapture() {
+        std::cout.rdbuf(previousOut);
+        std::cerr.rdbuf(previousErr);
+    }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    std::string output() const { return out.str(); }
+    std::string errors() const { return err.str(); }
+
+private:
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* previousOut;
+    std::streambuf* previousErr;
+};
+
+std::string bytesOf(const ReadResult& result) {
+    return std::string(result.bytes.begin(), result.bytes.end());
+}
+
+const std::string burst = "A 1.5\r\nB 2.25\r\nC -0.5\r\nD 10\r\n";
+
+TEST(SerialWinOnWindowsTest, DiscoveryWithoutPortsGivesThePlaceholder) {
+    std::vector<std::string> descriptions;
+    ASSERT_TRUE(serial_io::listPortDescriptions({}, descriptions));
+    if (!descriptions.empty()) GTEST_SKIP() << "this machine has serial ports; Wine lists none";
+
+    ConsoleCapture console;
+    Serial_win serial;
+    EXPECT_EQ(console.output(), "No serial port in Vector.\n");
+    EXPECT_EQ(serial.listPorts(), (PortList{{"-", "No Serial port available"}}));
+}
+
+TEST(SerialWinOnWindowsTest, NamesThatOpenNoPortGiveTheCannotOpenLine) {
+    for (const std::string name : {"-", "C:\\windows\\win.ini", "..\\x", "a/b", "C:"}) {
+        ConsoleCapture console;
+        Serial_win serial;
+        serial.connect(name);
+        EXPECT_FALSE(serial.isConnected()) << name;
+        EXPECT_EQ(console.output(), "No serial port in Vector.\nError: Cannot open \\\\.\\" + name + "\n");
+        EXPECT_EQ(console.errors(), "");
+    }
+}
+
+class SerialWinOnWineTest : public InstrumentTest {
+protected:
+    // Construction and destruction print discovery's and the close's lines; those are not
+    // what these tests look at.
+    void SetUp() override {
+        InstrumentTest::SetUp();
+        ConsoleCapture console;
+        port.emplace();
+    }
+    void TearDown() override {
+        ConsoleCapture console;
+        port.reset();
+    }
+
+    // Connects to the driver's port; the console lines it printed go to connectOutput.
+    void connect() {
+        ConsoleCapture console;
+        serial().connect(portName);
+        connectOutput = console.output();
+    }
+    Serial_win& serial() { return *port; }
+
+    std::optional<Serial_win> port;
+    std::string connectOutput;
+};
+
+TEST_F(SerialWinOnWineTest, ConnectConfiguresTheLineAndDiscardsWhatCameBefore) {
+    ASSERT_TRUE(instrument.send("stale bytes\r\n"));
+    connect();
+    ASSERT_TRUE(serial().isConnected());
+    EXPECT_EQ(connectOutput, "Serial_win::clear() " + portName + " port\n");
+    EXPECT_EQ(instrument.settings(), "115200 8N1");
+
+    ASSERT_TRUE(instrument.send(burst));
+    EXPECT_EQ(bytesOf(serial().readData()), burst);
+}
+
+TEST_F(SerialWinOnWineTest, AReadKeepsZeroBytesAndEndsItsBytesWithAZeroInTheBuffer) {
+    connect();
+    ASSERT_TRUE(serial().isConnected());
+    const std::string withZeros("A\0B 1\r\n\0", 8);
+    ASSERT_TRUE(instrument.send(withZeros));
+    const ReadResult result = serial().readData();
+    EXPECT_EQ(result.count, 8);
+    EXPECT_EQ(bytesOf(result), withZeros);
+    EXPECT_EQ(serial().receiveBuffer()[8], '\0');
+}
+
+TEST_F(SerialWinOnWineTest, AReadAfterTheLineHangsUpReportsTheFailure) {
+    connect();
+    ASSERT_TRUE(serial().isConnected());
+    ASSERT_TRUE(instrument.hangUp());
+
+    ConsoleCapture console;
+    const ReadResult result = serial().readData();
+    EXPECT_EQ(result.count, 0);
+    EXPECT_TRUE(serial().isConnected());
+    if (console.errors().empty()) {
+        GTEST_SKIP() << "Wine reads a hung-up pseudo-terminal as a silent line (ReadFile succeeds "
+                        "with no bytes), so the read failure cannot be shown here";
+    }
+    EXPECT_EQ(console.errors(), "\nError: Failed to read from COM port\n");
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// What the Windows tests share: the COM port that the instrument driver plays on, and the
+// time-outs the serial link gives a port.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "instrument_link.hpp"
+#include "serial_port_io.hpp"
+
+inline constexpr serial_io::ReadTimeouts panelReadTimeouts{5, 2, 20, 0, 0};
+
+// A fresh pseudo-terminal behind the driver's COM port for each test. Skips the test when
+// no driver runs (a build on real Windows without scripts/test-windows.sh).
+class InstrumentTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!InstrumentLink::isAvailable()) {
+            GTEST_SKIP() << "no instrument driver: run the tests through scripts/test-windows.sh";
+        }
+        const std::string failure = instrument.open();
+        ASSERT_EQ(failure, "");
+        portName = InstrumentLink::portName();
+    }
+
+    InstrumentLink instrument;
+    std::string portName;
+};
