@@ -30,6 +30,8 @@ fi
 
 # Debian's interpreter, where python3-pil and python3-fontforge live.
 python=/usr/bin/python3
+# FontForge stamps the font with this time instead of now, so a rerun gives the same file.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-1767225600}"
 
 "$python" "$here/draw_panel.py" "$root/medias"
 "$python" "$here/make_7segment_font.py" "$dseg" "$root/fonts/7segment.ttf"
