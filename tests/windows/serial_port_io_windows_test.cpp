@@ -93,7 +93,7 @@ TEST_F(PortIoTest, AReadEndsAfterABurst) {
 TEST_F(PortIoTest, APauseSplitsTwoReads) {
     configureLikeTheLink();
     ASSERT_TRUE(instrument.send("A 1.5\r\nB 2."));
-    ASSERT_TRUE(instrument.send("25\r\n", 300));
+    ASSERT_TRUE(instrument.send("25\r\n", 1000));
     EXPECT_EQ(readOnce(), "A 1.5\r\nB 2.");
     EXPECT_EQ(readOnce(), "25\r\n");
 }
@@ -118,11 +118,12 @@ TEST_F(PortIoTest, ASilentLineGivesAnEmptyReadAfterTheTotalTimeout) {
 
 TEST_F(PortIoTest, ASecondOpenOfAnOpenPortIsRefused) {
     const PortHandle second = openPort({}, portName);
-    if (second != invalidPortHandle) {
-        closePort(second);
+    if (second != invalidPortHandle) closePort(second);
+    if (second != invalidPortHandle && runsUnderWine()) {
         GTEST_SKIP() << "Wine does not enforce share mode 0 on a COM port: the second open "
                         "succeeded here, where real Windows refuses it";
     }
+    EXPECT_EQ(second, invalidPortHandle);
 }
 
 }  // namespace

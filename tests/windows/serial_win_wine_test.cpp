@@ -119,7 +119,7 @@ TEST_F(SerialWinOnWineTest, AReadAfterTheLineHangsUpReportsTheFailure) {
     const ReadResult result = serial().readData();
     EXPECT_EQ(result.count, 0);
     EXPECT_TRUE(serial().isConnected());
-    if (console.errors().empty()) {
+    if (console.errors().empty() && runsUnderWine()) {
         GTEST_SKIP() << "Wine reads a hung-up pseudo-terminal as a silent line (ReadFile succeeds "
                         "with no bytes), so the read failure cannot be shown here";
     }

@@ -2,6 +2,8 @@
 // time-outs the serial link gives a port.
 #pragma once
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,12 @@
 #include "serial_port_io.hpp"
 
 inline constexpr serial_io::ReadTimeouts panelReadTimeouts{5, 2, 20, 0, 0};
+
+// True under Wine, whose ntdll exports wine_get_version.
+inline bool runsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 // A fresh pseudo-terminal behind the driver's COM port for each test. Skips the test when
 // no driver runs (a build on real Windows without scripts/test-windows.sh).
