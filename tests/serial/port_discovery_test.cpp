@@ -2,10 +2,11 @@
 // that takes a port's name from its description, and the error report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 
 #include "port_description.hpp"
 #include "report_error.hpp"
@@ -95,6 +96,21 @@ private:
     ScratchDir scratch;
 };
 
+// "Build: Dec 5 2026 at 07:04:09": month abbreviation, day, year, time, single blanks.
+bool isBuildLine(const std::string& line) {
+    std::istringstream parts(line);
+    std::string label, month, at, time;
+    int day = 0;
+    int year = 0;
+    if (!(parts >> label >> month >> day >> year >> at >> time)) return false;
+    const std::string months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+    const bool timeShaped = time.size() == 8 && time[2] == ':' && time[5] == ':' &&
+                            std::all_of(time.begin(), time.end(), [](char c) { return c == ':' || std::isdigit(static_cast<unsigned char>(c)); });
+    return month.size() == 3 && months.find(month) != std::string::npos && day >= 1 && day <= 31 && year >= 1000 &&
+           year <= 9999 && timeShaped &&
+           line == "Build: " + month + " " + std::to_string(day) + " " + std::to_string(year) + " at " + time;
+}
+
 PortList discoveredPorts(const SysfsTree& tree, ConsoleCapture& console) {
     Serial_win serial(serial_io::PortLocations{tree.root(), "/dev"});
     EXPECT_EQ(console.takeErr(), "");
@@ -146,13 +162,22 @@ TEST(PortDiscovery, AnUnreadableTtyClassIsReportedThenGivesThePlaceholder) {
     Serial_win serial(serial_io::PortLocations{emptySys.path.string(), "/dev"});
 
     EXPECT_EQ(serial.listPorts(), (PortList{{"-", "No Serial port available"}}));
-    const std::regex report(
-        "Invalid Handle\\.\n"
-        "Build: (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [1-9][0-9]? [0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}\n"
-        "File: .*serial_win\\.cpp:[0-9]+\n"
-        "No serial port in Vector\\.\n");
-    const std::string out = console.takeOut();
-    EXPECT_TRUE(std::regex_match(out, report)) << out;
+    std::istringstream out(console.takeOut());
+    std::string line;
+    std::getline(out, line);
+    EXPECT_EQ(line, "Invalid Handle.");
+    std::getline(out, line);
+    EXPECT_TRUE(isBuildLine(line)) << line;
+    std::getline(out, line);
+    const std::string fileLineEnd = "serial_win.cpp:";
+    const auto at = line.find(fileLineEnd);
+    EXPECT_EQ(line.rfind("File: /", 0), 0u) << line;
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string lineNumber = line.substr(at + fileLineEnd.size());
+    EXPECT_TRUE(!lineNumber.empty() && std::all_of(lineNumber.begin(), lineNumber.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) << line;
+    std::getline(out, line);
+    EXPECT_EQ(line, "No serial port in Vector.");
+    EXPECT_FALSE(std::getline(out, line));
 }
 
 TEST(PortDiscovery, ALongProductStringIsShortenedWholeCharactersFirstAndKeepsTheName) {

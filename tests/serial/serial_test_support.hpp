@@ -93,11 +93,14 @@ public:
     serial_io::PortLocations locations() const { return {(scratch.path / "sys").string(), devRoot().string()}; }
     std::string portPath() const { return (devRoot() / portName).string(); }
 
-    // Sends the bytes and waits until all of them wait in the port's input queue.
+    // Sends the bytes and waits until all of them wait in the port's input queue (giving up
+    // after a few seconds, so that a port that never gets them fails the test, not hangs it).
     void send(const std::string& bytes) {
         const int before = pending();
         write(bytes);
-        while (pending() < before + static_cast<int>(bytes.size())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pending() < before + static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     // Sends without waiting for the bytes to arrive.
