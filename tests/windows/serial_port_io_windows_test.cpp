@@ -2,10 +2,10 @@
 // port, and on names that must never reach CreateFileA.
 #include <windows.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
+#include "serial_port_io.hpp"
 #include "wine_port.hpp"
 
 using namespace serial_io;
@@ -38,24 +38,6 @@ protected:
         if (port != invalidPortHandle) closePort(port);
     }
 
-    void configureLikeTheLink() {
-        LineSettings settings;
-        ASSERT_TRUE(getLineSettings(port, settings));
-        settings.baudRate = 115200;
-        settings.byteSize = 8;
-        settings.parity = 0;
-        settings.stopBits = 0;
-        ASSERT_TRUE(setLineSettings(port, settings));
-        ASSERT_TRUE(setReadTimeouts(port, panelReadTimeouts));
-    }
-
-    std::string readOnce() {
-        char buffer[1024] = {};
-        std::uint32_t count = 99;
-        EXPECT_TRUE(readPort(port, panelReadTimeouts, buffer, 1023, count));
-        return std::string(buffer, count);
-    }
-
     PortHandle port = invalidPortHandle;
 };
 
@@ -81,39 +63,6 @@ TEST_F(PortIoTest, LineSettingsAreReadFromThePortAndTheFourFieldsWritten) {
     EXPECT_EQ(again.byteSize, 8);
     EXPECT_EQ(again.parity, NOPARITY);
     EXPECT_EQ(again.stopBits, ONESTOPBIT);
-}
-
-TEST_F(PortIoTest, AReadEndsAfterABurst) {
-    configureLikeTheLink();
-    const std::string burst = "A 1.5\r\nB 2.25\r\nC -0.5\r\nD 10\r\n";
-    ASSERT_TRUE(instrument.send(burst));
-    EXPECT_EQ(readOnce(), burst);
-}
-
-TEST_F(PortIoTest, APauseSplitsTwoReads) {
-    configureLikeTheLink();
-    ASSERT_TRUE(instrument.send("A 1.5\r\nB 2."));
-    ASSERT_TRUE(instrument.send("25\r\n", 1000));
-    EXPECT_EQ(readOnce(), "A 1.5\r\nB 2.");
-    EXPECT_EQ(readOnce(), "25\r\n");
-}
-
-TEST_F(PortIoTest, AReadStopsAt1023BytesOfALongerBurst) {
-    configureLikeTheLink();
-    std::string burst;
-    for (int i = 0; burst.size() < 1500; ++i) burst += "A " + std::to_string(i) + "\r\n";
-    ASSERT_TRUE(instrument.send(burst));
-    EXPECT_EQ(readOnce(), burst.substr(0, 1023));
-    EXPECT_EQ(readOnce(), burst.substr(1023));
-}
-
-TEST_F(PortIoTest, ASilentLineGivesAnEmptyReadAfterTheTotalTimeout) {
-    configureLikeTheLink();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(readOnce(), "");
-    const auto waited = std::chrono::steady_clock::now() - start;
-    // 2 ms for each of the 1023 bytes asked for, plus 20 ms; a little slack for a coarse clock.
-    EXPECT_GE(waited, std::chrono::milliseconds(2 * 1023 + 20 - 16));
 }
 
 TEST_F(PortIoTest, ASecondOpenOfAnOpenPortIsRefused) {

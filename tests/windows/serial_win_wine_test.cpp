@@ -2,6 +2,7 @@
 // behind the COM port playing the instrument.
 #include "serial_win.hpp"
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -108,6 +109,35 @@ TEST_F(SerialWinOnWineTest, AReadKeepsZeroBytesAndEndsItsBytesWithAZeroInTheBuff
     EXPECT_EQ(result.count, 8);
     EXPECT_EQ(bytesOf(result), withZeros);
     EXPECT_EQ(serial().receiveBuffer()[8], '\0');
+}
+
+TEST_F(SerialWinOnWineTest, APauseInTheLineSplitsTwoReads) {
+    connect();
+    ASSERT_TRUE(serial().isConnected());
+    ASSERT_TRUE(instrument.send("A 1.5\r\nB 2."));
+    ASSERT_TRUE(instrument.send("25\r\n", 1000));
+    EXPECT_EQ(bytesOf(serial().readData()), "A 1.5\r\nB 2.");
+    EXPECT_EQ(bytesOf(serial().readData()), "25\r\n");
+}
+
+TEST_F(SerialWinOnWineTest, AReadStopsAt1023BytesOfALongerBurst) {
+    connect();
+    ASSERT_TRUE(serial().isConnected());
+    std::string longBurst;
+    for (int i = 0; longBurst.size() < 1500; ++i) longBurst += "A " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(instrument.send(longBurst));
+    EXPECT_EQ(bytesOf(serial().readData()), longBurst.substr(0, 1023));
+    EXPECT_EQ(bytesOf(serial().readData()), longBurst.substr(1023));
+}
+
+TEST_F(SerialWinOnWineTest, ASilentLineGivesAnEmptyReadAfterTheTotalTimeout) {
+    connect();
+    ASSERT_TRUE(serial().isConnected());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(serial().readData().count, 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // 2 ms for each of the 1023 bytes asked for, plus 20 ms; a little slack for a coarse clock.
+    EXPECT_GE(waited, std::chrono::milliseconds(2 * 1023 + 20 - 16));
 }
 
 TEST_F(SerialWinOnWineTest, AReadAfterTheLineHangsUpReportsTheFailure) {

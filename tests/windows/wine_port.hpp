@@ -1,5 +1,5 @@
-// What the Windows tests share: the COM port that the instrument driver plays on, and the
-// time-outs the serial link gives a port.
+// What the Windows tests share: the COM port that the instrument driver plays on, and
+// telling Wine from Windows.
 #pragma once
 
 #include <windows.h>
@@ -9,9 +9,6 @@
 #include <string>
 
 #include "instrument_link.hpp"
-#include "serial_port_io.hpp"
-
-inline constexpr serial_io::ReadTimeouts panelReadTimeouts{5, 2, 20, 0, 0};
 
 // True under Wine, whose ntdll exports wine_get_version.
 inline bool runsUnderWine() {
