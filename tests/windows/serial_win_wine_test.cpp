@@ -39,6 +39,12 @@ std::string bytesOf(const ReadResult& result) {
     return std::string(result.bytes.begin(), result.bytes.end());
 }
 
+// A port object made without showing discovery's console lines.
+Serial_win constructedQuietly() {
+    ConsoleCapture discoveryLines;
+    return Serial_win();
+}
+
 const std::string burst = "A 1.5\r\nB 2.25\r\nC -0.5\r\nD 10\r\n";
 
 TEST(SerialWinOnWindowsTest, DiscoveryWithoutPortsGivesThePlaceholder) {
@@ -53,12 +59,12 @@ TEST(SerialWinOnWindowsTest, DiscoveryWithoutPortsGivesThePlaceholder) {
 }
 
 TEST(SerialWinOnWindowsTest, NamesThatOpenNoPortGiveTheCannotOpenLine) {
+    Serial_win serial = constructedQuietly();
     for (const std::string name : {"-", "C:\\windows\\win.ini", "..\\x", "a/b", "C:"}) {
         ConsoleCapture console;
-        Serial_win serial;
         serial.connect(name);
         EXPECT_FALSE(serial.isConnected()) << name;
-        EXPECT_EQ(console.output(), "No serial port in Vector.\nError: Cannot open \\\\.\\" + name + "\n");
+        EXPECT_EQ(console.output(), "Error: Cannot open \\\\.\\" + name + "\n");
         EXPECT_EQ(console.errors(), "");
     }
 }
