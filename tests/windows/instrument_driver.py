@@ -7,12 +7,13 @@ from TQR350_TEST_PORT and TQR350_TEST_INSTRUMENT.
 
 Each control connection is one session on a fresh pseudo-terminal: the driver opens it, sets
 its line to 9600 baud with two stop bits (so a test sees what the port's configuration changed;
-a Linux pseudo-terminal always keeps 8 data bits and no parity), points
-the prefix's dosdevices link at its slave and answers "READY <slave path>". Commands, one a line:
+a Linux pseudo-terminal always keeps 8 data bits and no parity), points the prefix's dosdevices
+link at its slave and answers "READY <slave path>" ("ERROR ..." when it cannot). Commands, one
+a line:
 
   SEND <delay ms> <hex bytes>  answers "OK", waits the delay, then writes the bytes at once
   SETTINGS                     answers "<baud> <data bits><parity><stop bits>", e.g. "115200 8N1"
-  HANGUP                       closes the master side (the slave's reads fail from then on)
+  HANGUP                       closes the master side, which hangs up the slave
 """
 
 import argparse
@@ -110,11 +111,14 @@ class Session:
     def close(self):
         self.hang_up()
         self.holder.stdin.close()
-        self.holder.wait(timeout=10)
+        try:
+            self.holder.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.holder.kill()
+            self.holder.wait()
 
 
 def serve_session(connection, link_path):
-    session = Session(link_path)
     reader = connection.makefile("r", encoding="ascii", newline="\n")
     writer = connection.makefile("w", encoding="ascii", newline="\n")
 
@@ -122,7 +126,9 @@ def serve_session(connection, link_path):
         writer.write(text + "\n")
         writer.flush()
 
+    session = None
     try:
+        session = Session(link_path)
         answer("READY " + session.slave_path)
         for line in reader:
             words = line.split()
@@ -141,8 +147,13 @@ def serve_session(connection, link_path):
                 answer("ERROR unknown command: " + line.strip())
     except (OSError, ValueError) as failure:
         print(f"instrument driver: session failed: {failure}", file=sys.stderr)
+        try:
+            answer(f"ERROR {failure}")
+        except OSError:
+            pass
     finally:
-        session.close()
+        if session is not None:
+            session.close()
         connection.close()
 
 
