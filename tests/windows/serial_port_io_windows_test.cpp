@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "serial_port_io.hpp"
 #include "wine_port.hpp"
@@ -11,6 +12,12 @@
 using namespace serial_io;
 
 namespace {
+
+// Some of the DCB fields that setLineSettings must leave as the port gave them.
+auto untouchedFields(const DCB& dcb) {
+    return std::make_tuple(dcb.fBinary, dcb.fOutxCtsFlow, dcb.fDtrControl, dcb.fRtsControl, dcb.fOutX,
+                           dcb.fInX, dcb.XonChar, dcb.XoffChar, dcb.ErrorChar, dcb.EofChar);
+}
 
 TEST(PortNameTest, NamesThatLeadToAFileOrAVolumeAreRefused) {
     // The device namespace reaches files too: "\\.\" + "C:\windows\win.ini" is a file path.
@@ -63,6 +70,10 @@ TEST_F(PortIoTest, LineSettingsAreReadFromThePortAndTheFourFieldsWritten) {
     EXPECT_EQ(again.byteSize, 8);
     EXPECT_EQ(again.parity, NOPARITY);
     EXPECT_EQ(again.stopBits, ONESTOPBIT);
+    // Flow control, the modem lines' control and the special characters stay as they were.
+    DCB asWritten;
+    std::memcpy(&asWritten, again.native.data(), sizeof asWritten);
+    EXPECT_EQ(untouchedFields(asWritten), untouchedFields(asRead));
 }
 
 TEST_F(PortIoTest, ASecondOpenOfAnOpenPortIsRefused) {
