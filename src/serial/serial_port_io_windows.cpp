@@ -15,6 +15,7 @@
 #include <setupapi.h>
 
 #include <cstring>
+#include <utility>
 
 namespace serial_io {
 
