@@ -81,6 +81,22 @@ def link_button_connects_and_disconnects():
         run.close()
 
 
+class Markers:
+    """Lines without a number sent as markers: once the panel reports one, everything the
+    simulator sent before it has been read and decoded."""
+
+    LINE = DECODER_ERROR % b"M marker\r"
+
+    def __init__(self, run):
+        self.run = run
+        self.sent = 0
+
+    def pass_one(self):
+        self.run.simulator.command("raw M marker\\r\\n")
+        self.sent += 1
+        self.run.stdout.wait_for_count(self.LINE, self.sent)
+
+
 def faulty_reads_keep_the_readout():
     run = PanelRun(FIRST_VALUES)
     try:
@@ -88,28 +104,26 @@ def faulty_reads_keep_the_readout():
         shown = connect_with(run, CONNECT_KEY)
         # From here the simulator only sends bare line ends, which never change the readout, so
         # that the panel's reads never time out and only the faulty bursts could change it.
+        # The marker makes sure no regular burst is left unread to join the faulty ones.
         run.simulator.command("hold")
+        markers = Markers(run)
+        markers.pass_one()
         run.simulator.command("values " + SECOND_VALUES)
 
-        marker = DECODER_ERROR % b"M marker\r"
-        markers_seen = 0
-        cases = [("five-lines", None), ("bad-line", DECODER_ERROR % b"C ERR\r")]
-        for burst, error_line in cases:
+        for burst, error_line in [("five-lines", None), ("bad-line", DECODER_ERROR % b"C ERR\r")]:
             errors_before = run.stdout.count(error_line) if error_line else 0
             run.simulator.command("burst " + burst)
             if error_line:
                 run.stdout.wait_for_count(error_line, errors_before + 1)
-            # Two marker lines, each read after the previous one was decoded: once the second
-            # one is reported, the frame that read the faulty burst has been drawn.
-            for _ in range(2):
-                run.simulator.command("raw M marker\\r\\n")
-                markers_seen += 1
-                run.stdout.wait_for_count(marker, markers_seen)
+            # Two markers, the second read after the first was decoded: once it is reported,
+            # the frame that read the faulty burst has been drawn.
+            markers.pass_one()
+            markers.pass_one()
             check(run.screenshot().same(shown, DISPLAY_AREA), "a %s burst changed the readout" % burst)
 
-        # The same values in a well-formed burst do change it.
-        run.simulator.command("burst regular")
-        run.wait_for_screen("a regular burst to change the readout",
+        # The same values in well-formed bursts do change it.
+        run.simulator.command("resume")
+        run.wait_for_screen("regular bursts to change the readout",
                             lambda shot: not shot.same(shown, READOUT_AREA))
 
         close_and_expect(run, closed_lines=1)

@@ -10,6 +10,7 @@ TQR350_DEMO, TQR350_SIMULATOR, TQR350_WM_CLOSE, TQR350_PREPARE_TREE, TQR350_ASSE
 """
 
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -123,7 +124,7 @@ class Picture:
 
 
 def magick(arguments):
-    result = subprocess.run(["convert"] + arguments + ["ppm:-"], stdout=subprocess.PIPE,
+    result = subprocess.run(["convert"] + arguments + ["-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, timeout=60)
     check(result.returncode == 0, "convert failed: " + result.stderr.decode(errors="replace"))
     return Picture.from_ppm(result.stdout)
@@ -235,23 +236,41 @@ def stop_process(process):
 
 
 class PrivateDisplay:
-    """An Xvfb of our own, so no other window can take our clicks."""
+    """An Xvfb of our own, so no other window can take our clicks. The display number is drawn
+    from a range that fixed-number servers rarely use; a taken number is skipped. -noreset: an
+    X server otherwise resets when its last client leaves (an xdotool call, say), and a client
+    that connects during the reset is refused."""
 
     def __init__(self):
+        for _ in range(20):
+            number = random.randrange(200, 1000)
+            if os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            if self._start(number):
+                self.name = ":%d" % number
+                return
+        raise TestFailure("no Xvfb display could be started")
+
+    def _start(self, number):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + WAIT
-        while not number.endswith(b"\n"):
-            check(time.monotonic() < deadline, "Xvfb did not start")
-            chunk = os.read(read_end, 16)
-            check(chunk, "Xvfb ended before naming its display")
-            number += chunk
-        os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        answer = b""
+        try:
+            while not answer.endswith(b"\n"):  # written once the server takes clients
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                answer += chunk
+        finally:
+            os.close(read_end)
+        if answer.strip() == str(number).encode():
+            return True
+        stop_process(self.process)
+        return False
 
     def close(self):
         stop_process(self.process)
@@ -317,8 +336,11 @@ class PanelRun:
 
     def _find_window(self):
         def search():
-            check(self.panel.poll() is None, "the panel ended at start with status %s; stdout:\n%s\nstderr:\n%s"
-                  % (self.panel.returncode, self.stdout.dump(), self.stderr.dump()))
+            check(self.panel.poll() is None,
+                  "the panel ended at start with status %s (display %s, Xvfb %s); stdout:\n%s\nstderr:\n%s"
+                  % (self.panel.returncode, self.display.name,
+                     "running" if self.display.process.poll() is None else "ended",
+                     self.stdout.dump(), self.stderr.dump()))
             result = subprocess.run(["xdotool", "search", "--name", "^Veltrane Labs \\| TQR350$"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                     env=self.environment, timeout=WAIT)
@@ -335,7 +357,7 @@ class PanelRun:
                       "click", "1")
 
     def screenshot(self):
-        result = subprocess.run(["import", "-window", self.window, "ppm:-"], stdout=subprocess.PIPE,
+        result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.environment, timeout=WAIT)
         check(result.returncode == 0, "import failed: " + result.stderr.decode(errors="replace"))
         picture = Picture.from_ppm(result.stdout)
