@@ -31,7 +31,7 @@ def connect_with(run, key):
 
 def close_and_expect(run, closed_lines):
     status = run.close_window()
-    check(status == 0, "exit status %s after the close request" % status)
+    check(status == 0, "exit status %s after the close request; stderr:\n%s" % (status, run.stderr.dump()))
     check(run.stdout.count(run.closed_line()) == closed_lines,
           "expected %d closing line(s); stdout:\n%s" % (closed_lines, run.stdout.dump()))
     if closed_lines:
