@@ -4,10 +4,12 @@ keys, screenshots judged against the panel's own pictures, and the console of th
 Usage: panel_e2e_test.py CASE   (the test registration runs each case as its own test)
 """
 
+import os
+import subprocess
 import sys
 
 from panel_harness import (CONNECT_KEY, DISCONNECT_KEY, DISPLAY_AREA, DISPLAY_BUTTON, LINK_BUTTON,
-                           READOUT_AREA, STATUS_AREA, PanelRun, check, run_cases)
+                           READOUT_AREA, STATUS_AREA, PanelRun, check, env_path, run_cases)
 
 FIRST_VALUES = "1.111,2.222,3.333,4.444"
 SECOND_VALUES = "7.654,8.765,-9.876,56.789"
@@ -158,7 +160,20 @@ def instrument_hang_up():
         run.close()
 
 
+def demo_refuses_bad_arguments():
+    demo = env_path("TQR350_DEMO")
+    not_a_folder = os.path.abspath(__file__)
+    for arguments in [[], ["/tmp"], ["/tmp", "/tmp", "/tmp"], ["/nonexistent-sys", "/tmp"],
+                      ["/tmp", "/nonexistent-dev"], [not_a_folder, "/tmp"]]:
+        result = subprocess.run([demo] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, timeout=60)
+        check(result.returncode == 2, "%s: exit status %s" % (arguments, result.returncode))
+        check(result.stderr.startswith(b"tqr350-demo: "), "%s: no message: %r" % (arguments, result.stderr))
+        check(result.stdout == b"", "%s: wrote %r" % (arguments, result.stdout))
+
+
 CASES = {
+    "demo_refuses_bad_arguments": demo_refuses_bad_arguments,
     "connect_key_readout_display_and_close": connect_key_readout_display_and_close,
     "link_button_connects_and_disconnects": link_button_connects_and_disconnects,
     "faulty_reads_keep_the_readout": faulty_reads_keep_the_readout,

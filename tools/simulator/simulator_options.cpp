@@ -116,9 +116,11 @@ const char* usageText() {
     return R"(Usage: tqr350-simulator [options]
 
 Plays the TQR350 instrument on a pseudo-terminal. The first line on standard output is the
-path of the terminal to open (the instrument's serial port). While a reader has it open, the
-simulator sends a burst of four lines, "A <value>\r\nB ...\r\nC ...\r\nD ...\r\n", in one write,
-at the chosen rate; values drift slowly unless fixed.
+path of the terminal to open (the instrument's serial port). At the chosen rate the simulator
+sends a burst of four lines, "A <value>\r\nB ...\r\nC ...\r\nD ...\r\n", in one write; values
+drift slowly unless fixed. A tick whose previous burst is still unread sends nothing, so
+nothing piles up while the port is closed. A hang-up waits up to 2 s for the last bytes to
+be read, because the kernel drops what is unread when the terminal hangs up.
 
 Options:
   --rate HZ           bursts a second, above 0 and at most 1000 (default 10)
@@ -130,7 +132,8 @@ Options:
   --split             fault: the burst comes in two writes, cut inside its second line,
                       with a pause of 100 ms between them
   --fault-every N     with a fault, every N-th burst is faulty (default 2)
-  --hangup-after N    close the terminal after N bursts and exit (the reader sees a hang-up)
+  --hangup-after N    close the terminal after N bursts sent and exit (the reader sees a
+                      hang-up)
   --commands          take commands from standard input, one a line; its end ends the run:
                         values A,B,C,D | drift      fixed or drifting values
                         pause | hold | resume       stop the bursts; send only "\r\n" at the
