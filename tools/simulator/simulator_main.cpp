@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -32,6 +33,7 @@ constexpr const char* programName = "tqr350-simulator";
 constexpr auto splitPause = std::chrono::milliseconds(100);
 constexpr int sendRetryLimit = 10;
 constexpr auto hangUpGrace = std::chrono::seconds(2);
+constexpr auto longestWait = std::chrono::milliseconds(200);
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -286,7 +288,9 @@ int runSimulator(const simulator::Options& options) {
     while (!stopRequested && !hangingUp) {
         const auto untilTick = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, untilTick.count()));
+        // Short waits bound how long a stop signal that comes just before poll() goes unseen.
+        const auto wait = std::clamp<std::chrono::milliseconds::rep>(untilTick.count(), 0, longestWait.count());
+        const int timeout = static_cast<int>(wait);
         const int ready = poll(&input, commands.enabled() ? 1 : 0, timeout);
         if (ready < 0 && errno != EINTR) break;
 
