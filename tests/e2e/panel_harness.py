@@ -11,6 +11,7 @@ TQR350_DEMO, TQR350_SIMULATOR, TQR350_WM_CLOSE, TQR350_PREPARE_TREE, TQR350_ASSE
 
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -341,7 +342,7 @@ class PanelRun:
                   % (self.panel.returncode, self.display.name,
                      "running" if self.display.process.poll() is None else "ended",
                      self.stdout.dump(), self.stderr.dump()))
-            result = subprocess.run(["xdotool", "search", "--name", "^Veltrane Labs \\| TQR350$"],
+            result = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(WINDOW_TITLE)],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                     env=self.environment, timeout=WAIT)
             ids = result.stdout.split()
