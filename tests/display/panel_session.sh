@@ -44,7 +44,7 @@ wait_for_exit() {
 
 # close_panel: asks the window to close as a window manager does, then waits for the exit.
 close_panel() {
-  python3 "$display_tests_dir/close_window.py" "$PANEL_WINDOW" || fail "could not send the close request"
+  python3 "$display_tests_dir/../tools/close_window.py" "$PANEL_WINDOW" || fail "could not send the close request"
   wait_for_exit 30
 }
 
