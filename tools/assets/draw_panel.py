@@ -395,7 +395,7 @@ def draw_side_columns(panel):
                            width=px(0.6))
     panel.engraved((88, 398), "ALARM", sans_bold(7), INK_SOFT, anchor="ms", tracking=1.6)
 
-    # Right: printed specification plate.
+    # Right: printed data plate.
     plate = (716, 96, 804, 384)
     panel.draw.rounded_rectangle(area(*plate), px(6), fill=(226, 227, 224), outline=(176, 178, 182),
                                  width=px(1))
