@@ -44,6 +44,21 @@ window_scenario() {
   region_differs "$source_dir/medias/base_white.png" "$expected" "${button_size}+593+30" ||
     fail "the green button picture does not change the panel where it is drawn"
 
+  # Keys and the mouse wheel over the display button are not presses: nothing changes.
+  xdotool mousemove --window "$PANEL_WINDOW" 661 36
+  xdotool key --window "$PANEL_WINDOW" a Return space
+  xdotool click 4 click 5
+  sleep 1
+  screenshot "$shot"
+  ! region_differs "$shot" "$expected" "829x60+0+0" || fail "a key or wheel event changed the panel (see $shot)"
+  # A press there is one: the blue button picture appears (display off).
+  xdotool click 1
+  tries=0
+  until screenshot "$shot" && region_differs "$shot" "$expected" "40x16+641+30"; do
+    ((tries++ < 50)) || fail "a press on the display button did not switch the display off"
+    sleep 0.2
+  done
+
   local console_before
   console_before=$(cat "$work/ok/stdout")
   close_panel
