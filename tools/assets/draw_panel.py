@@ -284,12 +284,17 @@ def triangle(panel, centre, direction, size, fill=INK):
     panel.draw.polygon([(px(x), px(y)) for x, y in points], fill=fill)
 
 
-def draw_keypad(panel):
-    # Group outline with its title.
-    frame = (300, 416, 520, 574)
+def group_frame(panel, frame):
+    """The engraved outline of a group of controls: a dark line with a highlight below it."""
     panel.draw.rounded_rectangle(area(*frame), px(8), outline=(170, 172, 176), width=px(1))
     panel.draw.rounded_rectangle(area(frame[0] + 1, frame[1] + 1, frame[2] + 1, frame[3] + 1), px(8),
                                  outline=(250, 250, 248), width=px(0.6))
+
+
+def draw_keypad(panel):
+    # Group outline with its title.
+    frame = (300, 416, 520, 574)
+    group_frame(panel, frame)
     panel.engraved((410, 569), "PORT SELECT", sans_bold(7), INK_SOFT, anchor="ms", tracking=1.6)
 
     # The cross: a dark dished ring with four keys on it.
@@ -329,9 +334,7 @@ def draw_keypad(panel):
 
 def draw_power(panel):
     frame = (34, 416, 150, 574)
-    panel.draw.rounded_rectangle(area(*frame), px(8), outline=(170, 172, 176), width=px(1))
-    panel.draw.rounded_rectangle(area(frame[0] + 1, frame[1] + 1, frame[2] + 1, frame[3] + 1), px(8),
-                                 outline=(250, 250, 248), width=px(0.6))
+    group_frame(panel, frame)
     panel.engraved((92, 441), "POWER", sans_bold(8), INK, anchor="ms", tracking=1.6)
     # Rocker switch, pressed on the "I" side.
     well = (72, 452, 112, 540)
@@ -359,9 +362,7 @@ def jack(panel, centre, ring_top, ring_bottom):
 
 def draw_inputs(panel):
     frame = (534, 416, 796, 574)
-    panel.draw.rounded_rectangle(area(*frame), px(8), outline=(170, 172, 176), width=px(1))
-    panel.draw.rounded_rectangle(area(frame[0] + 1, frame[1] + 1, frame[2] + 1, frame[3] + 1), px(8),
-                                 outline=(250, 250, 248), width=px(0.6))
+    group_frame(panel, frame)
     panel.engraved((665, 441), "INPUTS", sans_bold(8), INK, anchor="ms", tracking=1.6)
     red = ((226, 70, 60), (140, 24, 20))
     black = ((90, 92, 98), (20, 21, 24))
