@@ -1,0 +1,52 @@
+#include "command_line.hpp"
+
+#include <utility>
+
+#ifndef TQR350_VERSION
+#error "TQR350_VERSION must be set by the build"
+#endif
+
+namespace {
+
+CommandLine refused(std::string problem) {
+    CommandLine line;
+    line.action = CommandAction::Refuse;
+    line.problem = std::move(problem);
+    return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--version" || argument == "--help") {
+            if (argc != 2) return refused(argument + " takes no other argument");
+            line.action = argument == "--version" ? CommandAction::ShowVersion : CommandAction::ShowHelp;
+        } else if (argument == "--record") {
+            if (line.recordPath) return refused("--record given twice");
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return refused("--record needs a file name");
+            line.recordPath = argv[++i];
+        } else {
+            return refused("unknown argument '" + argument + "'");
+        }
+    }
+    return line;
+}
+
+std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
+
+std::string usageText() {
+    return "Usage: tqr350 [--record FILE]\n"
+           "       tqr350 --version | --help\n"
+           "Front panel of the TQR350 four-channel instrument on a serial port.\n"
+           "\n"
+           "  --record FILE  append every reading the readout shows to FILE as CSV\n"
+           "                 (time,C1,C2,C3,C4, values in volts)\n"
+           "  --version      print the version and exit\n"
+           "  --help         print this text and exit\n"
+           "\n"
+           "Pictures and fonts are taken from medias/ and fonts/ in the working folder when\n"
+           "both are there, otherwise from the copies installed with the program.\n";
+}

@@ -1,0 +1,46 @@
+#include "command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+CommandLine parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "tqr350");
+    return parseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLine, NoArgumentRunsThePanelWithoutRecording) {
+    const CommandLine line = parse({});
+    EXPECT_EQ(line.action, CommandAction::RunPanel);
+    EXPECT_FALSE(line.recordPath);
+}
+
+TEST(CommandLine, VersionAndHelpStandAlone) {
+    EXPECT_EQ(parse({"--version"}).action, CommandAction::ShowVersion);
+    EXPECT_EQ(parse({"--help"}).action, CommandAction::ShowHelp);
+    EXPECT_EQ(versionText().rfind("tqr350 ", 0), 0u);
+    EXPECT_NE(usageText().find("--record FILE"), std::string::npos);
+}
+
+TEST(CommandLine, RecordTakesTheNextArgumentAsItsFile) {
+    for (const char* path : {"log.csv", "--help", "C:\\logs\\run 1.csv", "-"}) {
+        const CommandLine line = parse({"--record", path});
+        EXPECT_EQ(line.action, CommandAction::RunPanel) << path;
+        EXPECT_EQ(line.recordPath.value_or(""), path);
+    }
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotKnow) {
+    const std::vector<std::vector<const char*>> cases{
+        {"--verbose"}, {"extra"}, {"--record"}, {"--record", ""}, {"--record", "a", "--record", "b"},
+        {"--version", "--help"}, {"--help", "x"}, {"--record", "a", "--version"}, {"-h"}};
+    for (const auto& arguments : cases) {
+        const CommandLine line = parse(arguments);
+        EXPECT_EQ(line.action, CommandAction::Refuse) << arguments.front();
+        EXPECT_FALSE(line.problem.empty());
+    }
+}
+
+}  // namespace
