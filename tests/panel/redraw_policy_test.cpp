@@ -65,13 +65,13 @@ TEST_F(Frames, EveryVisibleChangeIsDrawnInTheFrameItHappensAndOnlyThere) {
     }
 }
 
-TEST_F(Frames, AnUnchangedPictureIsRedrawnEveryQuarterSecond) {
+TEST_F(Frames, AnUnchangedPictureIsRedrawnThreeTimesASecond) {
     std::vector<Clock::time_point> draws;
     for (int i = 0; i < 60; ++i) {
         const Clock::time_point at = now;
         if (frame(readoutShown)) draws.push_back(at);
     }
-    ASSERT_EQ(draws.size(), 4u) << "draws in one second";
+    ASSERT_EQ(draws.size(), 3u) << "draws in one second";
     for (size_t i = 1; i < draws.size(); ++i) {
         EXPECT_GE(draws[i] - draws[i - 1], longestTimeBetweenDraws);
         EXPECT_LT(draws[i] - draws[i - 1], longestTimeBetweenDraws + frameTime);
@@ -84,7 +84,7 @@ TEST_F(Frames, AChangeRestartsTheWaitForThePeriodicRedraw) {
     ASSERT_TRUE(frame(readoutShown));
     int framesUntilRedraw = 1;
     while (!frame(readoutShown)) ++framesUntilRedraw;
-    EXPECT_EQ(framesUntilRedraw, 15);  // the first frame 250 ms after the change
+    EXPECT_EQ(framesUntilRedraw, 20);  // the first frame 333 ms after the change
 }
 
 TEST_F(Frames, APictureTheWindowSystemMayHaveLostIsDrawnAgainAtOnce) {
