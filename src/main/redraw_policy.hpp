@@ -29,8 +29,9 @@ PanelPicture panelPictureFor(bool displayOn, bool portOpen, const sf::String& st
 // by the window library; the periodic redraw repairs it.
 bool eventMayLosePicture(sfml_compat::WindowEvent event);
 
-// A picture on screen is drawn again at least three times a second, whatever happens.
-inline constexpr std::chrono::milliseconds longestTimeBetweenDraws{333};
+// A picture on screen is drawn again at least twice a second, whatever happens. Each of these
+// draws costs about what one frame of a window that draws every frame costs.
+inline constexpr std::chrono::milliseconds longestTimeBetweenDraws{500};
 
 // The decision: draw when nothing was drawn yet, when the picture differs from the one on
 // screen, when that one may have been lost, or when it was drawn longestTimeBetweenDraws ago.

@@ -65,26 +65,27 @@ TEST_F(Frames, EveryVisibleChangeIsDrawnInTheFrameItHappensAndOnlyThere) {
     }
 }
 
-TEST_F(Frames, AnUnchangedPictureIsRedrawnThreeTimesASecond) {
+TEST_F(Frames, AnUnchangedPictureIsRedrawnAtLeastTwiceASecond) {
     std::vector<Clock::time_point> draws;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 180; ++i) {  // three seconds
         const Clock::time_point at = now;
         if (frame(readoutShown)) draws.push_back(at);
     }
-    ASSERT_EQ(draws.size(), 3u) << "draws in one second";
+    ASSERT_GE(draws.size(), 6u) << "draws in three seconds";
     for (size_t i = 1; i < draws.size(); ++i) {
-        EXPECT_GE(draws[i] - draws[i - 1], longestTimeBetweenDraws);
-        EXPECT_LT(draws[i] - draws[i - 1], longestTimeBetweenDraws + frameTime);
+        EXPECT_GE(draws[i] - draws[i - 1], longestTimeBetweenDraws) << "draw " << i;
+        EXPECT_LT(draws[i] - draws[i - 1], longestTimeBetweenDraws + frameTime) << "draw " << i;
     }
 }
 
 TEST_F(Frames, AChangeRestartsTheWaitForThePeriodicRedraw) {
     ASSERT_TRUE(frame(statusShown));
     for (int i = 0; i < 9; ++i) ASSERT_FALSE(frame(statusShown));
+    const Clock::time_point changed = now;
     ASSERT_TRUE(frame(readoutShown));
-    int framesUntilRedraw = 1;
-    while (!frame(readoutShown)) ++framesUntilRedraw;
-    EXPECT_EQ(framesUntilRedraw, 20);  // the first frame 333 ms after the change
+    for (int i = 0; i < 600 && now - changed < longestTimeBetweenDraws; ++i)
+        ASSERT_FALSE(frame(readoutShown)) << "drawn " << i + 1 << " frames after the change";
+    EXPECT_TRUE(frame(readoutShown)) << "not drawn in the first frame after the longest time between draws";
 }
 
 TEST_F(Frames, APictureTheWindowSystemMayHaveLostIsDrawnAgainAtOnce) {
