@@ -172,14 +172,17 @@ def measure(programs, span, server):
 
 
 def connect(program, environment):
-    """Clicks CONNECT on a panel and waits until it has opened its port."""
-    xdotool(environment, "mousemove", "--window", program.window, *CONNECT_KEY)
-    xdotool(environment, "click", 1)
-    deadline = time.monotonic() + MAP_WAIT
-    while "Serial_win::clear() ttyUSB0 port" not in program.console_text():
-        if time.monotonic() > deadline:
-            fail("%s did not connect: %s" % (program.label, program.console_text()))
-        time.sleep(0.05)
+    """Clicks CONNECT on a panel until it has opened its port. A click that comes before the
+    panel's first frame finds no port selected yet, so it is tried again."""
+    for _ in range(10):
+        xdotool(environment, "mousemove", "--window", program.window, *CONNECT_KEY)
+        xdotool(environment, "click", 1)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if "Serial_win::clear() ttyUSB0 port" in program.console_text():
+                return
+            time.sleep(0.05)
+    fail("%s did not connect: %s" % (program.label, program.console_text()))
 
 
 def report(programs, server_share, span):
@@ -192,7 +195,7 @@ def report(programs, server_share, span):
         print("%-22s %12.3f %12.2f %18.2f" % (program.label + " / bare", program.cpu_share / max(bare.cpu_share, 1e-9),
                                                program.resident / bare.resident,
                                                program.mapped_after / bare.mapped_after))
-    print("(CPU over %.0f s at rest; the X server drawing for all of them used %.1f %% of a core)"
+    print("(CPU over %.0f s without input; the X server drawing for all of them used %.1f %% of a core)"
           % (span, server_share))
 
 
