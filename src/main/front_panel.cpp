@@ -4,8 +4,10 @@
 #include <string>
 
 #include "draw_pass.hpp"
+#include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
+#include "redraw_policy.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
 
@@ -33,14 +35,18 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned 
 }
 
 // Takes every pending event: a close request closes the window, each mouse press acts on a key.
-void handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::string& selectedPortName,
+// Returns true when an event says the window system may have lost the picture on screen.
+bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::string& selectedPortName,
                   bool& displayOn) {
+    bool pictureMayBeLost = false;
     sfml_compat::WindowEvent event{};
     while (sfml_compat::pollEvent(window, event)) {
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
             runPressStep(serial, window, selectedPortName, displayOn);
+        else if (eventMayLosePicture(event)) pictureMayBeLost = true;
     }
+    return pictureMayBeLost;
 }
 
 }  // namespace
@@ -88,11 +94,19 @@ int runFrontPanel(Serial_win& serial) {
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
                                statusText,  readoutText,      unitText};
+    // A frame whose picture is already on screen is not drawn again; the pacer keeps the
+    // loop at the frame rate all the same.
+    RedrawPolicy redraw;
+    FramePacer pacer(frameRateLimit);
     while (window.isOpen()) {
-        handleEvents(window, serial, selectedPortName, displayOn);
+        const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn);
         if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText);
         else runStatusStep(serial, statusText, readoutText, selectedPortName);
-        drawPanel(window, scene, displayOn, serial.isConnected());
+        const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
+                                                     readoutText.getString());
+        if (redraw.drawThisFrame(picture, pictureMayBeLost))
+            drawPanel(window, scene, displayOn, serial.isConnected());
+        pacer.endFrame();
     }
     return 0;
 }

@@ -40,7 +40,7 @@ inline sf::Text makeText(const sf::Font& font) {
 }
 
 // The window events the panel tells apart; every other kind is Other.
-enum class WindowEvent { Closed, MouseButtonPressed, Other };
+enum class WindowEvent { Closed, MouseButtonPressed, FocusGained, Resized, MouseEntered, Other };
 
 // Takes the next pending event, if any, and says which kind it is.
 inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
@@ -49,6 +49,9 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     if (!event) return false;
     if (event->is<sf::Event::Closed>()) kind = WindowEvent::Closed;
     else if (event->is<sf::Event::MouseButtonPressed>()) kind = WindowEvent::MouseButtonPressed;
+    else if (event->is<sf::Event::FocusGained>()) kind = WindowEvent::FocusGained;
+    else if (event->is<sf::Event::Resized>()) kind = WindowEvent::Resized;
+    else if (event->is<sf::Event::MouseEntered>()) kind = WindowEvent::MouseEntered;
     else kind = WindowEvent::Other;
     return true;
 #else
@@ -56,6 +59,9 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     if (!window.pollEvent(event)) return false;
     if (event.type == sf::Event::Closed) kind = WindowEvent::Closed;
     else if (event.type == sf::Event::MouseButtonPressed) kind = WindowEvent::MouseButtonPressed;
+    else if (event.type == sf::Event::GainedFocus) kind = WindowEvent::FocusGained;
+    else if (event.type == sf::Event::Resized) kind = WindowEvent::Resized;
+    else if (event.type == sf::Event::MouseEntered) kind = WindowEvent::MouseEntered;
     else kind = WindowEvent::Other;
     return true;
 #endif

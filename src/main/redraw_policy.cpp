@@ -1,0 +1,39 @@
+#include "redraw_policy.hpp"
+
+#include <utility>
+
+bool operator==(const PanelPicture& a, const PanelPicture& b) {
+    return a.displayOn == b.displayOn && a.portOpen == b.portOpen && a.statusText == b.statusText &&
+           a.readoutText == b.readoutText;
+}
+
+bool operator!=(const PanelPicture& a, const PanelPicture& b) { return !(a == b); }
+
+PanelPicture panelPictureFor(bool displayOn, bool portOpen, const sf::String& statusText,
+                             const sf::String& readoutText) {
+    PanelPicture picture{displayOn, portOpen, {}, {}};
+    if (displayOn && portOpen) picture.readoutText = readoutText;
+    if (displayOn && !portOpen) picture.statusText = statusText;
+    return picture;
+}
+
+bool eventMayLosePicture(sfml_compat::WindowEvent event) {
+    using sfml_compat::WindowEvent;
+    return event == WindowEvent::FocusGained || event == WindowEvent::Resized ||
+           event == WindowEvent::MouseEntered;
+}
+
+bool frameNeedsDrawing(const std::optional<PanelPicture>& onScreen, const PanelPicture& current,
+                       bool pictureMayBeLost, std::chrono::steady_clock::duration sinceLastDraw) {
+    return !onScreen || *onScreen != current || pictureMayBeLost || sinceLastDraw >= longestTimeBetweenDraws;
+}
+
+RedrawPolicy::RedrawPolicy(Clock clock) : clock(std::move(clock)) {}
+
+bool RedrawPolicy::drawThisFrame(const PanelPicture& current, bool pictureMayBeLost) {
+    const std::chrono::steady_clock::time_point now = clock();
+    if (!frameNeedsDrawing(onScreen, current, pictureMayBeLost, now - lastDraw)) return false;
+    onScreen = current;
+    lastDraw = now;
+    return true;
+}
