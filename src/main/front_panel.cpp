@@ -45,7 +45,7 @@ void handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial) {
+int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
     std::string selectedPortName;
     bool displayOn = true;
 
@@ -90,7 +90,7 @@ int runFrontPanel(Serial_win& serial) {
                                statusText,  readoutText,      unitText};
     while (window.isOpen()) {
         handleEvents(window, serial, selectedPortName, displayOn);
-        if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText);
+        if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText, recorder);
         else runStatusStep(serial, statusText, readoutText, selectedPortName);
         drawPanel(window, scene, displayOn, serial.isConnected());
     }
