@@ -21,7 +21,8 @@ bool isDirectory(const std::string& path) {
 
 int refuse(const std::string& message) {
     std::cerr << "tqr350-demo: " << message << "\n"
-              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE]   (run from the folder that holds medias/ and fonts/)"
+              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE]\n"
+                 "       (run from the folder that holds medias/ and fonts/)"
               << std::endl;
     return badArguments;
 }
