@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "append_only_file.hpp"
@@ -26,6 +27,21 @@ bool readAt(int fd, off_t offset, std::size_t count, std::string& bytes) {
     return true;
 }
 
+// A pipe is opened for writing only, so that the reader's end is the only one: without a
+// reader the open fails at once instead of waiting for one, and when the reader goes away a
+// write fails (EPIPE, with SIGPIPE ignored) instead of waiting for ever.
+int openPipe(const std::string& path) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool isPipe(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 bool describe(int fd, std::size_t headBytes, AppendOnlyFileStart& start) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return false;
@@ -46,7 +62,8 @@ AppendOnlyFile::~AppendOnlyFile() { close(); }
 bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, AppendOnlyFileStart& start,
                           std::string& problem) {
     close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = isPipe(path) ? openPipe(path)
+                                : ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         problem = reasonOf(errno);
         return false;

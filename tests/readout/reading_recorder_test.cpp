@@ -14,8 +14,12 @@
 #include "console_capture.hpp"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #endif
 
@@ -199,6 +203,31 @@ TEST_F(RecorderFiles, AFailedWriteSaysSoOnceAndEndsTheRecording) {
     recorder.record(secondValues);
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(console.text(), "Error: Recording to /dev/full stopped: No space left on device\n");
+}
+
+// A pipe gets the header and the rows; one without a reader is refused, and a reader that
+// goes away ends the recording instead of stopping the panel.
+TEST_F(RecorderFiles, WritesToAPipeWhileItHasAReader) {
+    const std::string pipe = (folder / "pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ReadingRecorder recorder;
+    std::string problem;
+    EXPECT_FALSE(recorder.start(pipe, problem));
+    EXPECT_EQ(problem, "No such device or address");
+
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(recorder.start(pipe, problem)) << problem;
+    const auto when = std::chrono::system_clock::now();
+    recorder.record(firstValues, when);
+    std::string received(4096, '\0');
+    received.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(reader, &received[0], received.size()))));
+    EXPECT_EQ(received, header + recordingRow(firstValues, when));
+
+    close(reader);
+    recorder.record(secondValues);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(console.text(), "Error: Recording to " + pipe + " stopped: Broken pipe\n");
 }
 
 // A file size limit takes the first bytes of a row and refuses the rest, as a full disk can.
