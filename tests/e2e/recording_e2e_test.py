@@ -142,6 +142,7 @@ def as_unprivileged(command):
 
 
 def refused_files_end_the_start():
+    """Each refused file through the demo, and the first through the shipped panel too."""
     demo = env_path("TQR350_DEMO")
     work = tempfile.mkdtemp(prefix="tqr350-record-")
     try:
@@ -160,9 +161,10 @@ def refused_files_end_the_start():
             (locked, True, b"Permission denied"),
             (os.path.join(work, "new.csv"), True, b"Permission denied"),
         ]
-        for path, unprivileged, reason in cases:
+        runs = [([demo, "/tmp", "/tmp"], case) for case in cases] + [([env_path("TQR350_PANEL")], cases[0])]
+        for program, (path, unprivileged, reason) in runs:
             before = sorted(os.listdir(work)), read_bytes(foreign), read_bytes(locked)
-            command = [demo, "/tmp", "/tmp", "--record", path]
+            command = program + ["--record", path]
             result = subprocess.run(as_unprivileged(command) if unprivileged else command, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
             expected = b"Error: Cannot record to " + path.encode() + b": " + reason + b"\n"
