@@ -12,11 +12,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 from panel_e2e_test import Markers, close_and_expect, connect_with, wait_for_start
-from panel_harness import (CONNECT_KEY, READOUT_AREA, PanelRun, TestFailure, check, env_path, run_cases,
-                           wait_until)
+from panel_harness import CONNECT_KEY, READOUT_AREA, PanelRun, check, env_path, run_cases, wait_until
 
 HEADER = b"time,C1,C2,C3,C4"
 ROW = re.compile(rb"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)((?:,-?\d+\.\d\d){4})")
@@ -62,7 +60,15 @@ def recording_line(path):
 def records_the_readings_shown():
     os.environ["TZ"] = TIME_ZONE
     work = tempfile.mkdtemp(prefix="tqr350-record-")
-    log = os.path.join(work, "readings.csv")
+    try:
+        check_recording(os.path.join(work, "readings.csv"))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_recording(log):
+    """Two value sets give their rows, reads the readout does not show give none, and every
+    row carries the local time of the run with the zone's offset."""
     header = HEADER + b"\n"
     began = datetime.datetime.now(datetime.timezone.utc)
     run = PanelRun(FIRST_VALUES, ["--record", log])
@@ -70,7 +76,8 @@ def records_the_readings_shown():
         wait_for_start(run)
         check(run.stdout.snapshot()[:1] == [recording_line(log)], "no recording line first: " + run.stdout.dump())
         connect_with(run, CONNECT_KEY)
-        wait_for_rows("rows of the first values", log, header, lambda rows: any(v == FIRST_ROW_VALUES for _, v in rows))
+        wait_for_rows("rows of the first values", log, header,
+                      lambda rows: any(v == FIRST_ROW_VALUES for _, v in rows))
         run.simulator.command("values " + SECOND_VALUES)
         wait_for_rows("rows of the second values", log, header,
                       lambda rows: any(v == SECOND_ROW_VALUES for _, v in rows))
@@ -106,7 +113,6 @@ def records_the_readings_shown():
               for stamp in times), "a time outside the run: %r .. %r" % (rows[0][0], rows[-1][0]))
     check(times == sorted(times), "the times go backwards")
     check(run.stdout.count(recording_line(log)) == 1, "the recording line is not there once")
-    shutil.rmtree(work, ignore_errors=True)
 
 
 def killed_panel_leaves_whole_rows():

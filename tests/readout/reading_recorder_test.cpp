@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #endif
 
@@ -69,8 +69,9 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 class RecorderFiles : public testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / (std::string("tqr350-recorder-") + test->name());
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's name has one
+        folder = fs::temp_directory_path() / ("tqr350-recorder-" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
         log = folder / "readings.csv";
