@@ -7,6 +7,7 @@
 #include <string>
 
 #include "front_panel.hpp"
+#include "reading_recorder.hpp"
 #include "serial_win.hpp"
 
 namespace {
@@ -20,7 +21,8 @@ bool isDirectory(const std::string& path) {
 
 int refuse(const std::string& message) {
     std::cerr << "tqr350-demo: " << message << "\n"
-              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT   (run from the folder that holds medias/ and fonts/)"
+              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE]\n"
+                 "       (run from the folder that holds medias/ and fonts/)"
               << std::endl;
     return badArguments;
 }
@@ -28,11 +30,15 @@ int refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return refuse("expects two folders, the sysfs root and the device root");
+    const bool recording = argc == 5 && std::string(argv[3]) == "--record";
+    if (argc != 3 && !recording)
+        return refuse("expects two folders, the sysfs root and the device root, then --record FILE or nothing");
     const serial_io::PortLocations locations{argv[1], argv[2]};
     if (!isDirectory(locations.sysRoot)) return refuse("no folder at " + locations.sysRoot);
     if (!isDirectory(locations.devRoot)) return refuse("no folder at " + locations.devRoot);
 
+    ReadingRecorder recorder;  // the file is opened, or refused, before the window
+    if (recording && !startRecording(recorder, argv[4])) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
-    return runFrontPanel(serial);
+    return runFrontPanel(serial, recorder);
 }

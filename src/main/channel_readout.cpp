@@ -1,5 +1,7 @@
 #include "channel_readout.hpp"
 
+#include <utility>
+
 #include "channel_decoder.hpp"
 
 namespace {
@@ -42,10 +44,13 @@ std::string composeReadout(const std::vector<std::int32_t>& channelValues) {
 
 std::string noDataReadout() { return composeLines(std::vector<std::string>(channelCount, noDataChannelText)); }
 
-std::optional<std::string> readoutTextFor(const ReadResult& read) {
-    const std::vector<std::int32_t> channelValues = decodeChannelValues(read);
+ReadoutUpdate readoutUpdateFor(const ReadResult& read) {
+    std::vector<std::int32_t> channelValues = decodeChannelValues(read);
     // The decoder's no-data list has four values of -1; show the silence, not -0.010 V.
-    if (holdsNoBytes(read)) return noDataReadout();
-    if (channelValues.size() != channelCount) return std::nullopt;
-    return composeReadout(channelValues);
+    if (holdsNoBytes(read)) return {noDataReadout(), {}};
+    if (channelValues.size() != channelCount) return {};
+    std::string text = composeReadout(channelValues);
+    return {std::move(text), std::move(channelValues)};
 }
+
+std::optional<std::string> readoutTextFor(const ReadResult& read) { return readoutUpdateFor(read).text; }

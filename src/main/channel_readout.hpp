@@ -18,7 +18,14 @@ std::string composeReadout(const std::vector<std::int32_t>& channelValues);
 // The readout while the instrument sends nothing: "C1 --.---\r\n" ... "C4 --.---\r\n".
 std::string noDataReadout();
 
-// The readout text that one read leads to: the four channels when it decodes to exactly four
+// What one read does to the readout: the four channels when it decodes to exactly four
 // values, the no-data readout when it brought no bytes, and nothing (keep the readout as it
 // is) otherwise. Decoding may print error lines.
+struct ReadoutUpdate {
+    std::optional<std::string> text;
+    std::vector<std::int32_t> shownValues;  // the four values the text shows; empty for no data
+};
+ReadoutUpdate readoutUpdateFor(const ReadResult& read);
+
+// The text part of readoutUpdateFor.
 std::optional<std::string> readoutTextFor(const ReadResult& read);

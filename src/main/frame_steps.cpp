@@ -4,6 +4,7 @@
 
 #include "channel_readout.hpp"
 #include "panel_controls.hpp"
+#include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "status_line.hpp"
 
@@ -16,8 +17,9 @@ void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& rea
     statusText.setString(line.text);
 }
 
-void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText) {
+void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder) {
     statusText.setString("");
-    const std::optional<std::string> readout = readoutTextFor(serial.readData());
-    if (readout) readoutText.setString(*readout);
+    const ReadoutUpdate update = readoutUpdateFor(serial.readData());
+    if (update.text) readoutText.setString(*update.text);
+    if (!update.shownValues.empty()) recorder.record(update.shownValues);
 }

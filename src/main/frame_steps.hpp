@@ -5,6 +5,7 @@
 #include <SFML/Graphics/Text.hpp>
 #include <string>
 
+class ReadingRecorder;
 class Serial_win;
 
 // Empties the readout, lists the ports with the one a connect will use, and keeps
@@ -13,5 +14,5 @@ void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& rea
                    std::string& selectedPortName);
 
 // Empties the status line, reads once from the open port and shows the four channels when
-// the read brought exactly four values.
-void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText);
+// the read brought exactly four values; the recorder gets each set of values shown.
+void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder);

@@ -51,7 +51,7 @@ bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial) {
+int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
     std::string selectedPortName;
     bool displayOn = true;
 
@@ -100,7 +100,7 @@ int runFrontPanel(Serial_win& serial) {
     FramePacer pacer(frameRateLimit);
     while (window.isOpen()) {
         const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn);
-        if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText);
+        if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText, recorder);
         else runStatusStep(serial, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
                                                      readoutText.getString());

@@ -3,6 +3,7 @@
 
 #include "command_line.hpp"
 #include "front_panel.hpp"
+#include "reading_recorder.hpp"
 #include "serial_win.hpp"
 
 namespace {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
             return badArguments;
         case CommandAction::RunPanel: break;
     }
+    ReadingRecorder recorder;  // the file is opened, or refused, before anything else
+    if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
-    return runFrontPanel(serial);
+    return runFrontPanel(serial, recorder);
 }

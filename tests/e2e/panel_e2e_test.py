@@ -164,7 +164,8 @@ def demo_refuses_bad_arguments():
     demo = env_path("TQR350_DEMO")
     not_a_folder = os.path.abspath(__file__)
     for arguments in [[], ["/tmp"], ["/tmp", "/tmp", "/tmp"], ["/nonexistent-sys", "/tmp"],
-                      ["/tmp", "/nonexistent-dev"], [not_a_folder, "/tmp"]]:
+                      ["/tmp", "/nonexistent-dev"], [not_a_folder, "/tmp"], ["/tmp", "/tmp", "--record"],
+                      ["/tmp", "/tmp", "--recording", "log.csv"]]:
         result = subprocess.run([demo] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, timeout=60)
         check(result.returncode == 2, "%s: exit status %s" % (arguments, result.returncode))

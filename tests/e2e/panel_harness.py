@@ -278,9 +278,9 @@ class PrivateDisplay:
 
 
 class Simulator:
-    def __init__(self, simulator, values, environment):
+    def __init__(self, simulator, values, environment, rate=20):
         self.process = subprocess.Popen(
-            [simulator, "--commands", "--rate", "20", "--values", values],
+            [simulator, "--commands", "--rate", str(rate), "--values", values],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
         self.stdout = LineLog(self.process.stdout, "simulator stdout")
         self.stderr = LineLog(self.process.stderr, "simulator stderr")
@@ -301,28 +301,30 @@ class Simulator:
 
 
 class PanelRun:
-    """One run of the demo panel with the simulator behind its only port."""
+    """One run of the demo panel with the simulator behind its only port. panel_arguments go
+    after the demo's two folders; rate is the simulator's bursts a second."""
 
-    def __init__(self, values):
+    def __init__(self, values, panel_arguments=(), rate=20):
         self.work = tempfile.mkdtemp(prefix="tqr350-e2e-")
         self.display = self.simulator = self.panel = None
         try:
-            self._start(values)
+            self._start(values, list(panel_arguments), rate)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, values):
+    def _start(self, values, panel_arguments, rate):
         asset_dir = env_path("TQR350_ASSET_DIR")
         self.art = PanelArt(asset_dir)
         self.display = PrivateDisplay()
         self.environment = dict(os.environ, DISPLAY=self.display.name)
-        self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment)
+        self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate)
         port_root = os.path.join(self.work, "port")
         subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, PORT_NAME],
                        check=True, timeout=60)
         self.panel = subprocess.Popen(
-            [env_path("TQR350_DEMO"), os.path.join(port_root, "sys"), os.path.join(port_root, "dev")],
+            [env_path("TQR350_DEMO"), os.path.join(port_root, "sys"), os.path.join(port_root, "dev")]
+            + panel_arguments,
             cwd=asset_dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment)
         self.stdout = LineLog(self.panel.stdout, "panel stdout")
         self.stderr = LineLog(self.panel.stderr, "panel stderr")

@@ -72,4 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadoutCase{"BytesButNoLine", "C1 1.5", std::nullopt}),
     [](const testing::TestParamInfo<ReadoutCase>& info) { return std::string(info.param.name); });
 
+// The values a read shows are what the recorder gets: none for silence or a wrong count.
+TEST(ReadoutUpdateFor, HandsOnTheFourValuesItShows) {
+    ConsoleCapture console;
+    const auto update = [](const std::string& bytes) {
+        return readoutUpdateFor(
+            {std::vector<char>(bytes.begin(), bytes.end()), static_cast<std::int32_t>(bytes.size())});
+    };
+    EXPECT_EQ(update("A 1.5\r\nB 2.25\r\nC -0.5\r\nD 10\r\n").shownValues,
+              (std::vector<std::int32_t>{150, 225, -50, 1000}));
+    const ReadoutUpdate silence = update("");
+    EXPECT_TRUE(silence.text);
+    EXPECT_TRUE(silence.shownValues.empty());
+    EXPECT_TRUE(update("C1 1\r\nC2 2\r\nC3 3\r\n").shownValues.empty());
+    EXPECT_TRUE(update("C1 1\nC2 2\nC3 3\nC4 4\nC1 1\nC2 2\nC3 3\nC4 4\n").shownValues.empty());
+}
+
 }  // namespace

@@ -1,0 +1,104 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "append_only_file.hpp"
+
+namespace {
+
+std::string reasonOf(int error) { return error == EISDIR ? "it is a folder" : std::strerror(error); }
+
+// Reads up to count bytes from offset, without moving the file's position.
+bool readAt(int fd, off_t offset, std::size_t count, std::string& bytes) {
+    bytes.assign(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, &bytes[done], count - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+// A pipe is opened for writing only, so that the reader's end is the only one: without a
+// reader the open fails at once instead of waiting for one, and when the reader goes away a
+// write fails (EPIPE, with SIGPIPE ignored) instead of waiting for ever.
+int openPipe(const std::string& path) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool isPipe(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool describe(int fd, std::size_t headBytes, AppendOnlyFileStart& start) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    start = AppendOnlyFileStart{};
+    start.stream = !S_ISREG(info.st_mode);
+    if (start.stream || info.st_size == 0) return true;
+    std::string last;
+    if (!readAt(fd, 0, headBytes, start.head) || !readAt(fd, info.st_size - 1, 1, last)) return false;
+    start.empty = false;
+    start.endsInLineFeed = last == "\n";
+    return true;
+}
+
+}  // namespace
+
+AppendOnlyFile::~AppendOnlyFile() { close(); }
+
+bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, AppendOnlyFileStart& start,
+                          std::string& problem) {
+    close();
+    const int fd = isPipe(path) ? openPipe(path)
+                                : ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        problem = reasonOf(errno);
+        return false;
+    }
+    if (!describe(fd, headBytes, start)) {
+        problem = reasonOf(errno);
+        ::close(fd);
+        return false;
+    }
+    handle = fd;
+    return true;
+}
+
+bool AppendOnlyFile::append(const std::string& bytes, std::string& problem) {
+    const int fd = static_cast<int>(handle);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+            continue;
+        }
+        if (wrote < 0 && errno == EINTR) continue;
+        problem = wrote < 0 ? std::strerror(errno) : "the system took no bytes";
+        // A full disk can take the first part of a record: cut it off again.
+        struct stat info {};
+        if (done > 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+            (void)::ftruncate(fd, info.st_size - static_cast<off_t>(done));
+        return false;
+    }
+    return true;
+}
+
+void AppendOnlyFile::close() {
+    if (!isOpen()) return;
+    ::close(static_cast<int>(handle));
+    handle = closedHandle;
+}

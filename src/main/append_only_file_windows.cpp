@@ -1,0 +1,103 @@
+#include <windows.h>
+
+#include "append_only_file.hpp"
+
+namespace {
+
+// The system's text for an error code, without its closing period and line end.
+std::string reasonOf(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length > 0 && text ? std::string(text, length) : "system error " + std::to_string(error);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.' ||
+                               reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+
+HANDLE toHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Reads up to count bytes from offset.
+bool readAt(HANDLE file, std::uint64_t offset, std::size_t count, std::string& bytes) {
+    bytes.assign(count, '\0');
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(file, &bytes[0], static_cast<DWORD>(count), &got, &where) && GetLastError() != ERROR_HANDLE_EOF)
+        return false;
+    bytes.resize(got);
+    return true;
+}
+
+bool describe(HANDLE file, std::size_t headBytes, AppendOnlyFileStart& start) {
+    start = AppendOnlyFileStart{};
+    start.stream = GetFileType(file) != FILE_TYPE_DISK;
+    if (start.stream) return true;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return false;
+    if (size.QuadPart == 0) return true;
+    std::string last;
+    const auto lastOffset = static_cast<std::uint64_t>(size.QuadPart - 1);
+    if (!readAt(file, 0, headBytes, start.head) || !readAt(file, lastOffset, 1, last)) return false;
+    start.empty = false;
+    start.endsInLineFeed = last == "\n";
+    return true;
+}
+
+}  // namespace
+
+AppendOnlyFile::~AppendOnlyFile() { close(); }
+
+bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, AppendOnlyFileStart& start,
+                          std::string& problem) {
+    close();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        problem = "it is a folder";
+        return false;
+    }
+    // Append access without write access: every write lands at the end of the file.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = reasonOf(GetLastError());
+        return false;
+    }
+    if (!describe(file, headBytes, start)) {
+        problem = reasonOf(GetLastError());
+        CloseHandle(file);
+        return false;
+    }
+    handle = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+bool AppendOnlyFile::append(const std::string& bytes, std::string& problem) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD wrote = 0;
+        if (!WriteFile(toHandle(handle), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote,
+                       nullptr)) {
+            // Append access cannot shorten the file again: the failure is reported as it is.
+            problem = reasonOf(GetLastError());
+            return false;
+        }
+        if (wrote == 0) {
+            problem = "the system took no bytes";
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+void AppendOnlyFile::close() {
+    if (!isOpen()) return;
+    CloseHandle(toHandle(handle));
+    handle = closedHandle;
+}

@@ -1,0 +1,44 @@
+// The recorder behind --record FILE: every reading the readout shows becomes one CSV row,
+// "2026-12-15T10:04:05.123+01:00,1.50,2.25,-0.50,10.00", below the header "time,C1,C2,C3,C4".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "append_only_file.hpp"
+
+// The first line of every recording.
+inline constexpr const char* recordingHeader = "time,C1,C2,C3,C4";
+
+// Hundredths as volts with exactly two decimals: 150 gives "1.50", -5 gives "-0.05".
+std::string formatVolts(std::int32_t hundredths);
+
+// One row: the local time of the reading, then each value in volts; ends in a line feed.
+std::string recordingRow(const std::vector<std::int32_t>& channelValues,
+                         std::chrono::system_clock::time_point when);
+
+class ReadingRecorder {
+public:
+    // Opens path to append to it: a new or empty file gets the header with the first row;
+    // a file whose first line is not the header is refused. Returns false with the reason in
+    // problem; the recorder then stays idle.
+    bool start(const std::string& path, std::string& problem);
+
+    bool isRecording() const { return file.isOpen(); }
+
+    // Appends the row of one reading, in one write that reaches the system at once. A write
+    // that fails prints one error line and ends the recording. Idle, it does nothing.
+    void record(const std::vector<std::int32_t>& channelValues,
+                std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+
+private:
+    AppendOnlyFile file;
+    std::string path;
+    std::string pendingStart;  // what goes in front of the first row: the header or a line end
+};
+
+// Starts the recording for the program's start-up and says so on the console: "Recording
+// to FILE", or an error line when the file is refused (then returns false).
+bool startRecording(ReadingRecorder& recorder, const std::string& path);

@@ -1,0 +1,209 @@
+"""End-to-end runs of the recorder: the demo panel started with --record FILE against the
+simulator, judged by the file it leaves and by its console.
+
+Usage: recording_e2e_test.py CASE   (the test registration runs each case as its own test)
+"""
+
+import datetime
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+from panel_e2e_test import Markers, close_and_expect, connect_with, wait_for_start
+from panel_harness import CONNECT_KEY, READOUT_AREA, PanelRun, check, env_path, run_cases, wait_until
+
+HEADER = b"time,C1,C2,C3,C4"
+ROW = re.compile(rb"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)((?:,-?\d+\.\d\d){4})")
+FIRST_VALUES = "1.50,2.25,-0.50,10.00"
+FIRST_ROW_VALUES = b",1.50,2.25,-0.50,10.00"
+SECOND_VALUES = "-0.25,0,7.75,-12.50"
+SECOND_ROW_VALUES = b",-0.25,0.00,7.75,-12.50"
+# A zone with a half-hour offset, as a POSIX rule, so that no zone files are needed.
+TIME_ZONE = "<+0530>-5:30"
+OFFSET = datetime.timedelta(hours=5, minutes=30)
+
+
+def read_bytes(path):
+    with open(path, "rb") as log:
+        return log.read()
+
+
+def recorded_rows(path, kept=b""):
+    """The rows after kept (what the file held before), each checked to be a whole row."""
+    data = read_bytes(path)
+    check(data.startswith(kept), "the earlier contents were not kept: %r" % data[:200])
+    data = data[len(kept):]
+    check(data == b"" or data.endswith(b"\n"), "the file ends in part of a row: %r" % data[-120:])
+    rows = []
+    for line in data.split(b"\n")[:-1]:
+        match = ROW.fullmatch(line)
+        check(match is not None, "not a whole row: %r" % line)
+        rows.append((match.group(1).decode(), match.group(2)))
+    return rows
+
+
+def wait_for_rows(what, path, kept, predicate):
+    def attempt():
+        rows = recorded_rows(path, kept) if os.path.exists(path) else []
+        return rows if predicate(rows) else None
+    return wait_until(what, attempt)
+
+
+def recording_line(path):
+    return b"Recording to " + path.encode()
+
+
+def records_the_readings_shown():
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-record-")
+    try:
+        check_recording(os.path.join(work, "readings.csv"))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_recording(log):
+    """Two value sets give their rows, reads the readout does not show give none, and every
+    row carries the local time of the run with the zone's offset."""
+    header = HEADER + b"\n"
+    began = datetime.datetime.now(datetime.timezone.utc)
+    run = PanelRun(FIRST_VALUES, ["--record", log])
+    try:
+        wait_for_start(run)
+        check(run.stdout.snapshot()[:1] == [recording_line(log)], "no recording line first: " + run.stdout.dump())
+        connect_with(run, CONNECT_KEY)
+        wait_for_rows("rows of the first values", log, header,
+                      lambda rows: any(v == FIRST_ROW_VALUES for _, v in rows))
+        run.simulator.command("values " + SECOND_VALUES)
+        wait_for_rows("rows of the second values", log, header,
+                      lambda rows: any(v == SECOND_ROW_VALUES for _, v in rows))
+
+        # Reads that the readout does not show add no row: bare line ends, five lines, a line
+        # without a number, and silence (the no-data readout).
+        run.simulator.command("hold")
+        markers = Markers(run)
+        markers.pass_one()
+        shown = run.wait_for_steady_readout()
+        before = len(recorded_rows(log, header))
+        for burst in ["five-lines", "bad-line"]:
+            run.simulator.command("burst " + burst)
+            markers.pass_one()
+            markers.pass_one()
+        run.simulator.command("pause")
+        run.wait_for_screen("the no-data readout", lambda shot: not shot.same(shown, READOUT_AREA))
+        check(len(recorded_rows(log, header)) == before, "reads the readout did not show were recorded")
+
+        run.simulator.command("resume")
+        wait_for_rows("rows after the silence", log, header, lambda rows: len(rows) > before)
+        close_and_expect(run, closed_lines=1)
+    finally:
+        run.close()
+    ended = datetime.datetime.now(datetime.timezone.utc)
+
+    rows = recorded_rows(log, header)
+    check({values for _, values in rows} == {FIRST_ROW_VALUES, SECOND_ROW_VALUES},
+          "rows with other values: %r" % sorted({values for _, values in rows}))
+    times = [datetime.datetime.fromisoformat(stamp) for stamp, _ in rows]
+    check(all(stamp.utcoffset() == OFFSET for stamp in times), "a row not in local time: %r" % rows[0][0])
+    check(all(began - datetime.timedelta(seconds=1) <= stamp <= ended + datetime.timedelta(seconds=1)
+              for stamp in times), "a time outside the run: %r .. %r" % (rows[0][0], rows[-1][0]))
+    check(times == sorted(times), "the times go backwards")
+    check(run.stdout.count(recording_line(log)) == 1, "the recording line is not there once")
+
+
+def killed_panel_leaves_whole_rows():
+    """At 100 bursts a second the panel writes a row in most frames; a SIGKILL while it does
+    must leave whole rows only, and the next run appends to them."""
+    work = tempfile.mkdtemp(prefix="tqr350-record-")
+    log = os.path.join(work, "readings.csv")
+    with open(log, "wb") as earlier:
+        earlier.write(HEADER + b"\n2026-12-15T10:04:05.123+01:00,1.00,2.00,3.00,4.00\n")
+    try:
+        for _ in range(2):
+            kept = read_bytes(log)
+            run = PanelRun(FIRST_VALUES, ["--record", log], rate=100)
+            try:
+                wait_for_start(run)
+                connect_with(run, CONNECT_KEY)
+                wait_for_rows("rows at 100 bursts a second", log, kept, lambda rows: len(rows) >= 40)
+                run.panel.send_signal(signal.SIGKILL)
+                check(run.panel.wait(60) == -signal.SIGKILL, "the panel was not killed")
+            finally:
+                run.close()
+            rows = recorded_rows(log, kept)
+            check(all(values == FIRST_ROW_VALUES for _, values in rows), "rows with other values")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def as_unprivileged(command):
+    """Root may write anywhere: the permission cases run as nobody."""
+    if os.geteuid() != 0:
+        return command
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+
+
+def refused_files_end_the_start():
+    """Each refused file through the demo, and the first through the shipped panel too."""
+    demo = env_path("TQR350_DEMO")
+    work = tempfile.mkdtemp(prefix="tqr350-record-")
+    try:
+        os.chmod(work, 0o755)  # open to nobody, but not writable by it
+        foreign = os.path.join(work, "foreign.csv")
+        with open(foreign, "wb") as other:
+            other.write(b"t,V\n1,2\n")
+        locked = os.path.join(work, "locked.csv")
+        with open(locked, "wb") as ours:
+            ours.write(HEADER + b"\n")
+        os.chmod(locked, 0o644)
+        cases = [
+            (foreign, False, b"its first line is not time,C1,C2,C3,C4"),
+            (work, False, b"it is a folder"),
+            (os.path.join(work, "missing", "readings.csv"), False, b"No such file or directory"),
+            (locked, True, b"Permission denied"),
+            (os.path.join(work, "new.csv"), True, b"Permission denied"),
+        ]
+        runs = [([demo, "/tmp", "/tmp"], case) for case in cases] + [([env_path("TQR350_PANEL")], cases[0])]
+        for program, (path, unprivileged, reason) in runs:
+            before = sorted(os.listdir(work)), read_bytes(foreign), read_bytes(locked)
+            command = program + ["--record", path]
+            result = subprocess.run(as_unprivileged(command) if unprivileged else command, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+            expected = b"Error: Cannot record to " + path.encode() + b": " + reason + b"\n"
+            check(result.returncode == 2, "%s: exit status %s" % (path, result.returncode))
+            check(result.stdout == expected, "%s: printed %r" % (path, result.stdout))
+            check((sorted(os.listdir(work)), read_bytes(foreign), read_bytes(locked)) == before,
+                  "%s: the folder changed" % path)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def failed_write_stops_recording_only():
+    error = b"Error: Recording to /dev/full stopped: No space left on device"
+    run = PanelRun(FIRST_VALUES, ["--record", "/dev/full"])
+    try:
+        wait_for_start(run)
+        check(run.stdout.snapshot()[:1] == [recording_line("/dev/full")], "no recording line: " + run.stdout.dump())
+        first = connect_with(run, CONNECT_KEY)
+        run.stdout.wait_for(error)
+        run.simulator.command("values " + SECOND_VALUES)
+        run.wait_for_screen("the readout to go on", lambda shot: not shot.same(first, READOUT_AREA))
+        close_and_expect(run, closed_lines=1)
+        check(run.stdout.count(error) == 1, "the error line is not there once: " + run.stdout.dump())
+    finally:
+        run.close()
+
+
+CASES = {
+    "records_the_readings_shown": records_the_readings_shown,
+    "killed_panel_leaves_whole_rows": killed_panel_leaves_whole_rows,
+    "refused_files_end_the_start": refused_files_end_the_start,
+    "failed_write_stops_recording_only": failed_write_stops_recording_only,
+}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES, sys.argv))
