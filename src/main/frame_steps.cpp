@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "channel_decoder.hpp"
 #include "channel_readout.hpp"
 #include "panel_controls.hpp"
 #include "serial_win.hpp"
@@ -9,6 +10,7 @@
 
 void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName) {
+    unreadableLineReports().reportAllHeldBack();  // the port is closed: its flood is over
     readoutText.setString("");
     const StatusLine line = buildStatusLine(serial.listPorts(), selectedPortIndex);
     selectedPortIndex = line.selectedIndex;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "channel_decoder.hpp"
 #include "draw_pass.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
@@ -90,9 +91,11 @@ int runFrontPanel(Serial_win& serial) {
                                statusText,  readoutText,      unitText};
     while (window.isOpen()) {
         handleEvents(window, serial, selectedPortName, displayOn);
+        if (!window.isOpen()) break;  // closed: no further read, nothing left to draw
         if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText);
         else runStatusStep(serial, statusText, readoutText, selectedPortName);
         drawPanel(window, scene, displayOn, serial.isConnected());
     }
+    unreadableLineReports().reportAllHeldBack();
     return 0;
 }
