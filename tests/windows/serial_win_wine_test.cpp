@@ -160,8 +160,8 @@ TEST_F(SerialWinOnWineTest, AReadAfterTheLineHangsUpReportsTheFailure) {
     }
     // One line for the failure; a port that is gone is closed, one that may recover is kept.
     EXPECT_EQ(console.errors(), "\nError: Failed to read from COM port\n");
-    if (!serial().isConnected()) EXPECT_EQ(console.output(), "Closed " + portName + " port\n");
-    else EXPECT_EQ(console.output(), "");
+    const std::string closedLine = serial().isConnected() ? "" : "Closed " + portName + " port\n";
+    EXPECT_EQ(console.output(), closedLine);
 }
 
 }  // namespace
