@@ -6,7 +6,8 @@ Usage: benchmarks/soak.py [--build DIR] [--seconds N] [--interval S] [--rate HZ]
 
 Prints one line per sample (seconds since the connect, resident memory in KiB, CPU per cent
 of one core over the interval), then a summary: memory after the first minute and at the end,
-the growth in between, the mean CPU, and how many console lines the panel wrote. Exits 1 when
+the growth in between and when memory last changed, the mean CPU, and how many console lines
+the panel wrote. Exits 1 when
 the panel ends during the run or does not end with status 0 after the close request.
 Example, ten minutes at 100 bursts a second with a log file:
     benchmarks/soak.py --seconds 600 > soak.log 2>&1 &
@@ -97,8 +98,11 @@ def summarise(samples, status, stdout_lines, stderr_lines):
     first, last = after_warm_up[0], samples[-1]
     peak = max(sample[1] for sample in samples)
     mean_cpu = sum(sample[2] for sample in samples) / len(samples)
+    changes = [now for before, now in zip(samples, samples[1:]) if now[1] != before[1]]
     print("summary: rss %d KiB at %.0f s, %d KiB at the end (%.0f s): %+d KiB since; peak %d KiB"
           % (first[1], first[0], last[1], last[0], last[1] - first[1], peak))
+    print("summary: rss changed in %d of %d intervals, last at %s"
+          % (len(changes), len(samples) - 1, "%.0f s" % changes[-1][0] if changes else "none"))
     print("summary: cpu %.1f %% of one core on average, %.1f %% at most in an interval"
           % (mean_cpu, max(sample[2] for sample in samples)))
     print("summary: exit status %s; console lines: %d on stdout, %d on stderr"
