@@ -11,7 +11,8 @@ import sys
 import time
 
 from panel_harness import (CONNECT_KEY, DISPLAY_AREA, DISPLAY_BUTTON, LINK_BUTTON, READOUT_AREA,
-                           STATUS_AREA, WAIT, PanelRun, check, env_path, run_cases, wait_until)
+                           STATUS_AREA, WAIT, PanelRun, TestFailure, check, env_path, run_cases,
+                           wait_until)
 
 FIRST_VALUES = "1.111,2.222,3.333,4.444"
 SECOND_VALUES = "7.654,8.765,-9.876,56.789"
@@ -233,7 +234,10 @@ def close_ends_without_another_read():
                    lambda: run.panel.poll() is not None or run.stdout.count(Markers.LINE) > markers.sent)
         if run.panel.poll() is None:
             run.simulator.command("raw M marker\\r\\n")
-        status = run.panel.wait(WAIT)
+        try:
+            status = run.panel.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the panel did not end after the close request")
         print("the panel ended %.2f s after the close request" % (time.monotonic() - requested))
         run.stdout.wait_closed()
         check(status == 0, "exit status %s" % status)
