@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "console_text.hpp"
+
 namespace {
 
 constexpr char lineFeed = '\n';
@@ -35,7 +37,12 @@ std::optional<std::int32_t> hundredthsOf(const std::string& text) {
 }
 
 void reportUnreadableLine(const std::string& line) {
-    std::cout << "Error: std::stof(line.substr(2)) with line <<" << line << ">>" << std::endl;
+    unreadableLineReports().print("Error: std::stof(line.substr(2)) with line <<" + consoleSafe(line) + ">>\n");
+}
+
+std::string heldBackLinesLine(std::uint64_t count) {
+    return "Error: " + std::to_string(count) +
+           (count == 1 ? " more unreadable line was" : " more unreadable lines were") + " held back\n";
 }
 
 // Decodes one complete line (3 bytes or more) into values; reports it when that fails.
@@ -53,7 +60,13 @@ void decodeLine(const std::string& line, std::vector<std::int32_t>& values) {
 
 bool holdsNoBytes(const ReadResult& read) { return read.bytes.empty() || read.count <= 0; }
 
+ConsoleFloodLimit& unreadableLineReports() {
+    static ConsoleFloodLimit reports(std::cout, heldBackLinesLine);
+    return reports;
+}
+
 std::vector<std::int32_t> decodeChannelValues(const ReadResult& read) {
+    unreadableLineReports().reportHeldBack();
     if (holdsNoBytes(read)) return std::vector<std::int32_t>(channelCount, noDataValue);
 
     // A count beyond the bytes present can only look at the bytes present.

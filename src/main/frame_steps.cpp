@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "channel_decoder.hpp"
 #include "channel_readout.hpp"
 #include "panel_controls.hpp"
 #include "reading_recorder.hpp"
@@ -10,6 +11,7 @@
 
 void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName) {
+    unreadableLineReports().reportAllHeldBack();  // the port is closed: its flood is over
     readoutText.setString("");
     const StatusLine line = buildStatusLine(serial.listPorts(), selectedPortIndex);
     selectedPortIndex = line.selectedIndex;

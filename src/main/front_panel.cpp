@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "channel_decoder.hpp"
 #include "draw_pass.hpp"
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
@@ -100,6 +101,7 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
     FramePacer pacer(frameRateLimit);
     while (window.isOpen()) {
         const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn);
+        if (!window.isOpen()) break;  // closed: no further read, nothing left to draw
         if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText, recorder);
         else runStatusStep(serial, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
@@ -108,5 +110,6 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
             drawPanel(window, scene, displayOn, serial.isConnected());
         pacer.endFrame();
     }
+    unreadableLineReports().reportAllHeldBack();
     return 0;
 }

@@ -63,10 +63,14 @@ void raiseDtrThenRts(PortHandle port);
 // Discards pending input and output. Failures are ignored.
 void discardPending(PortHandle port);
 
-// One blocking read of up to maxBytes, ending as the time-outs say. Returns false on failure,
-// with bytesRead 0. A read that times out with nothing is a success with bytesRead 0.
-bool readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
-              std::uint32_t& bytesRead);
+// How a read ended. A failed read may be followed by good ones (a passing line error); a lost
+// port can never be read again: its device hung up or went away.
+enum class ReadOutcome { read, failed, portLost };
+
+// One blocking read of up to maxBytes, ending as the time-outs say. A read that times out with
+// nothing is a success with bytesRead 0; a failed read or a lost port leave bytesRead 0.
+ReadOutcome readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
+                     std::uint32_t& bytesRead);
 
 void closePort(PortHandle port);
 

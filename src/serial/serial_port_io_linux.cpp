@@ -332,20 +332,30 @@ int pollWaitMs(const ReadDeadlines& deadlines, std::uint32_t received, Clock::ti
     return static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
 }
 
-enum class ChunkOutcome { bytes, nothingYet, failed };
+enum class ChunkOutcome { bytes, nothingYet, failed, portLost };
+
+// Errors of a terminal whose device hung up or went away (a USB adapter unplugged): the
+// descriptor can never deliver bytes again.
+bool isLostPortError(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF || error == ENOTTY;
+}
 
 // Takes what the port holds now, after poll() reported an event.
 ChunkOutcome readChunk(int fd, short events, char* buffer, std::uint32_t room, std::uint32_t& received) {
-    if (events & POLLNVAL) return ChunkOutcome::failed;
+    if (events & POLLNVAL) return ChunkOutcome::portLost;
     const ssize_t n = ::read(fd, buffer, room);
     if (n > 0) {
         received += static_cast<std::uint32_t>(n);
         return ChunkOutcome::bytes;
     }
-    const bool nothingThere = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    // Nothing to read although poll() woke us is a failure only with an error or hang-up.
-    if (nothingThere && !(events & (POLLERR | POLLHUP))) return ChunkOutcome::nothingYet;
-    return ChunkOutcome::failed;  // end of file after a hang-up, or an I/O error (EIO)
+    const int error = n == 0 ? 0 : errno;
+    // End of file, or nothing at all after a hang-up: the other end is gone.
+    if ((n == 0 || error == EAGAIN || error == EWOULDBLOCK) && (events & POLLHUP)) return ChunkOutcome::portLost;
+    if (n < 0 && isLostPortError(error)) return ChunkOutcome::portLost;
+    // Nothing to read although poll() woke us is a failure only with an error.
+    const bool nothingThere = n == 0 || error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+    if (nothingThere && !(events & POLLERR)) return ChunkOutcome::nothingYet;
+    return ChunkOutcome::failed;
 }
 
 }  // namespace
@@ -432,11 +442,11 @@ void raiseDtrThenRts(PortHandle port) {
 
 void discardPending(PortHandle port) { ::tcflush(toFd(port), TCIOFLUSH); }
 
-bool readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
-              std::uint32_t& bytesRead) {
+ReadOutcome readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
+                     std::uint32_t& bytesRead) {
     bytesRead = 0;
     const int fd = toFd(port);
-    if (fd < 0) return false;
+    if (fd < 0) return ReadOutcome::portLost;
     const auto start = Clock::now();
     const ReadDeadlines deadlines = deadlinesFor(timeouts, maxBytes, start);
     std::uint32_t received = 0;
@@ -449,19 +459,19 @@ bool readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::
         pollfd watch{fd, POLLIN, 0};
         const int ready = ::poll(&watch, 1, waitMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return false;
+        if (ready < 0) return ReadOutcome::failed;
         if (ready == 0) break;  // a deadline passed
         const ChunkOutcome outcome = readChunk(fd, watch.revents, buffer + received, maxBytes - received, received);
-        if (outcome == ChunkOutcome::failed) {
+        if (outcome == ChunkOutcome::failed || outcome == ChunkOutcome::portLost) {
             // Bytes that came before the failure are kept; the next read reports it.
-            if (received == 0) return false;
+            if (received == 0) return outcome == ChunkOutcome::failed ? ReadOutcome::failed : ReadOutcome::portLost;
             break;
         }
         if (outcome == ChunkOutcome::bytes) lastByte = Clock::now();
         if (deadlines.returnAtOnce) break;
     }
     bytesRead = received;
-    return true;
+    return ReadOutcome::read;
 }
 
 void closePort(PortHandle port) {

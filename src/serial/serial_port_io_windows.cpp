@@ -62,6 +62,32 @@ DCB storedDcb(const LineSettings& settings) {
     return dcb;
 }
 
+// Errors with which Windows answers a read from a port whose device was removed.
+bool isRemovalError(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_COMMAND:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_GEN_FAILURE:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_NOT_READY: return true;
+        default: return false;
+    }
+}
+
+// A read that failed otherwise (ERROR_OPERATION_ABORTED after a line error, say) may be
+// followed by good ones once the port's error state is cleared; a port that refuses even
+// that has lost its device.
+ReadOutcome outcomeOfFailedRead(HANDLE handle, DWORD error) {
+    if (isRemovalError(error)) return ReadOutcome::portLost;
+    DWORD lineErrors = 0;
+    COMSTAT status{};
+    return ClearCommError(handle, &lineErrors, &status) ? ReadOutcome::failed : ReadOutcome::portLost;
+}
+
 }  // namespace
 
 bool listPortDescriptions(const PortLocations&, std::vector<std::string>& descriptions) {
@@ -131,13 +157,14 @@ void raiseDtrThenRts(PortHandle port) {
 
 void discardPending(PortHandle port) { PurgeComm(toHandle(port), PURGE_RXCLEAR | PURGE_TXCLEAR); }
 
-bool readPort(PortHandle port, const ReadTimeouts&, char* buffer, std::uint32_t maxBytes,
-              std::uint32_t& bytesRead) {
+ReadOutcome readPort(PortHandle port, const ReadTimeouts&, char* buffer, std::uint32_t maxBytes,
+                     std::uint32_t& bytesRead) {
     // The handle carries the time-outs that setReadTimeouts gave it; ReadFile applies them.
     DWORD count = 0;
     const bool ok = ReadFile(toHandle(port), buffer, maxBytes, &count, nullptr) != 0;
     bytesRead = ok ? count : 0;
-    return ok;
+    if (ok) return ReadOutcome::read;
+    return outcomeOfFailedRead(toHandle(port), GetLastError());
 }
 
 void closePort(PortHandle port) { CloseHandle(toHandle(port)); }

@@ -4,12 +4,19 @@
 #include <utility>
 #include <vector>
 
+#include "console_text.hpp"
 #include "port_description.hpp"
 #include "report_error.hpp"
 
 namespace {
 
 constexpr std::uint32_t readRequestBytes = 1023;
+constexpr const char* readFailureLine = "\nError: Failed to read from COM port\n";
+
+std::string heldBackReadFailuresLine(std::uint64_t count) {
+    return "\nError: " + std::to_string(count) + (count == 1 ? " more failed read was" : " more failed reads were") +
+           " held back\n";
+}
 
 void closeAndForget(serial_io::PortHandle& handle) {
     serial_io::closePort(handle);
@@ -20,7 +27,8 @@ void closeAndForget(serial_io::PortHandle& handle) {
 
 Serial_win::Serial_win() : Serial_win(serial_io::PortLocations{}) {}
 
-Serial_win::Serial_win(serial_io::PortLocations where) : locations(std::move(where)) {
+Serial_win::Serial_win(serial_io::PortLocations where)
+    : locations(std::move(where)), readFailureReports(std::cerr, heldBackReadFailuresLine) {
     discoverPorts();
     if (ports.empty()) {
         std::cout << "No serial port in Vector." << std::endl;
@@ -52,7 +60,8 @@ void Serial_win::connect(std::string portName) {
 
     bytesRead = 0;
     readBuffer.fill(0);
-    const std::string path = serial_io::devicePath(locations, portName);
+    // The path as the console lines show it; a name may carry any byte.
+    const std::string path = consoleSafe(serial_io::devicePath(locations, portName));
 
     portHandle = serial_io::openPort(locations, portName);
     if (portHandle == serial_io::invalidPortHandle) {
@@ -91,25 +100,32 @@ void Serial_win::connect(std::string portName) {
 void Serial_win::clear() {
     serial_io::discardPending(portHandle);
     serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead);
-    std::cout << "Serial_win::clear() " << status.portName << " port" << std::endl;
+    std::cout << "Serial_win::clear() " << consoleSafe(status.portName) << " port" << std::endl;
 }
 
 void Serial_win::disconnect() {
     if (status.connected != 1) return;
     closeAndForget(portHandle);
-    std::cout << "Closed " << status.portName << " port" << std::endl;
+    readFailureReports.reportAllHeldBack();
+    std::cout << "Closed " << consoleSafe(status.portName) << " port" << std::endl;
     status.connected = 0;
 }
 
 ReadResult Serial_win::readData() {
-    if (!serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead)) {
+    readFailureReports.reportHeldBack();
+    const serial_io::ReadOutcome outcome =
+        serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead);
+    if (outcome != serial_io::ReadOutcome::read) {
         bytesRead = 0;
-        std::cerr << "\nError: Failed to read from COM port\n" << std::flush;
+        readFailureReports.print(readFailureLine);
     } else if (bytesRead > 0) {
         readBuffer[bytesRead] = 0;
     }
     ReadResult result;
     result.bytes.assign(readBuffer.begin(), readBuffer.begin() + bytesRead);
     result.count = static_cast<std::int32_t>(bytesRead);
+    // Nothing can come from a port whose device hung up or went away: close it, so that the
+    // panel shows the port list again and the user can connect once the instrument is back.
+    if (outcome == serial_io::ReadOutcome::portLost) disconnect();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console_flood_limit.hpp"
 #include "port_types.hpp"
 #include "serial_port_io.hpp"
 
@@ -21,9 +22,12 @@ public:
     Serial_win& operator=(const Serial_win&) = delete;
 
     void connect(std::string portName);
+    // Closes the open port and prints "Closed <name> port".
     void disconnect();
     bool isConnected() const;
     PortList listPorts() const;
+    // One read from the open port. A failed read is reported on the error stream (at a
+    // bounded rate); when the port is lost (hung up, unplugged) it is closed as by disconnect.
     ReadResult readData();
 
     // The receive buffer as the last read left it.
@@ -41,4 +45,5 @@ private:
     PortList ports;
     PortStatus status;
     serial_io::PortLocations locations;
+    ConsoleFloodLimit readFailureReports;
 };

@@ -5,16 +5,25 @@ Usage: panel_e2e_test.py CASE   (the test registration runs each case as its own
 """
 
 import os
+import re
 import subprocess
 import sys
+import time
 
-from panel_harness import (CONNECT_KEY, DISCONNECT_KEY, DISPLAY_AREA, DISPLAY_BUTTON, LINK_BUTTON,
-                           READOUT_AREA, STATUS_AREA, PanelRun, check, env_path, run_cases)
+from panel_harness import (CONNECT_KEY, DISPLAY_AREA, DISPLAY_BUTTON, LINK_BUTTON, READOUT_AREA,
+                           STATUS_AREA, WAIT, PanelRun, TestFailure, check, env_path, run_cases,
+                           wait_until)
 
 FIRST_VALUES = "1.111,2.222,3.333,4.444"
 SECOND_VALUES = "7.654,8.765,-9.876,56.789"
 DECODER_ERROR = b"Error: std::stof(line.substr(2)) with line <<%s>>"
 READ_ERROR = b"Error: Failed to read from COM port"
+HELD_BACK = re.compile(rb"Error: (\d+) more unreadable lines? (?:was|were) held back")
+
+
+def terminal_safe(line):
+    """No byte of the line acts on a terminal (tab and carriage return aside)."""
+    return not any((byte < 0x20 and byte not in b"\t\r") or byte == 0x7f for byte in line)
 
 
 def wait_for_start(run):
@@ -136,26 +145,104 @@ def faulty_reads_keep_the_readout():
 def instrument_hang_up():
     run = PanelRun(FIRST_VALUES)
     try:
-        wait_for_start(run)
+        start = wait_for_start(run)
         connect_with(run, CONNECT_KEY)
 
         run.simulator.command("hangup")
         check(run.simulator.process.wait(60) == 0, "the simulator did not end after hanging up")
+        # The failed read is reported once, then the port is closed as DISCONNECT closes it.
         run.stderr.wait_for(READ_ERROR)
-        check(run.panel.poll() is None, "the panel ended after the hang-up")
-
-        run.click(DISPLAY_BUTTON)
-        run.wait_for_screen("the display toggle to answer after the hang-up",
-                            lambda shot: run.blue_button_shown(shot) and run.display_dark(shot))
-        run.click(DISPLAY_BUTTON)
-        run.wait_for_screen("the display to come back", run.blue_button_gone)
-
-        run.click(DISCONNECT_KEY)
         run.stdout.wait_for(run.closed_line())
         run.wait_for_screen("the port list and the green button to come back",
-                            lambda shot: run.green_button_shown(shot) and run.status_shown(shot))
+                            lambda shot: run.green_button_shown(shot) and shot.same(start, STATUS_AREA))
+        check(run.stderr.count(READ_ERROR) == 1, "the read error came %d times" % run.stderr.count(READ_ERROR))
 
         close_and_expect(run, closed_lines=1)
+        check(run.stderr.count(READ_ERROR) == 1, "the read error came again before the end")
+    finally:
+        run.close()
+
+
+# Lines with bytes that would act on a terminal, as the simulator takes them, and as the
+# decoder's error line must show them: escaped, but tab and carriage return as they are.
+UNSAFE_LINES = [
+    ("C1 \\x1b]0;owned\\x07\\x1b[2J\\r\\n", b"C1 \\x1B]0;owned\\x07\\x1B[2J\r"),
+    ("C2 \\x7f\\x08\\x00\\t5\\r\\n", b"C2 \\x7F\\x08\\x00\t5\r"),
+    ("C3 \\xc2\\x9b2J \\xc3\\xa9\\r\\n", b"C3 \\xC2\\x9B2J \xc3\xa9\r"),
+]
+
+
+def unsafe_bytes_are_escaped():
+    run = PanelRun(FIRST_VALUES)
+    try:
+        wait_for_start(run)
+        connect_with(run, CONNECT_KEY)
+        run.simulator.command("hold")
+        for sent, shown in UNSAFE_LINES:
+            run.simulator.command("raw " + sent)
+            run.stdout.wait_for(DECODER_ERROR % shown)
+        unsafe = [line for line in run.stdout.snapshot() if not terminal_safe(line)]
+        check(not unsafe, "lines that act on a terminal: %r" % unsafe)
+        close_and_expect(run, closed_lines=1)
+    finally:
+        run.close()
+
+
+def flood_is_held_back():
+    started = time.monotonic()
+    # Every second burst is eight lines of random bytes: 400 unreadable lines a second.
+    run = PanelRun(FIRST_VALUES, rate=100, simulator_options=["--garbage", "--fault-every", "2"])
+    try:
+        wait_for_start(run)
+        connect_with(run, CONNECT_KEY)
+
+        def summaries():
+            return [match for match in map(HELD_BACK.fullmatch, run.stdout.snapshot()) if match]
+        wait_until("three summaries of held-back lines", lambda: len(summaries()) >= 3)
+        run.simulator.command("pause")
+        lines = run.stdout.snapshot()
+        elapsed = time.monotonic() - started
+
+        errors = [line for line in lines if line.startswith(DECODER_ERROR.split(b"%s")[0])]
+        held_back = sum(int(match.group(1)) for match in summaries())
+        # Ten lines at most in each second of the run, the held-back ones counted.
+        check(len(errors) <= 10 * (elapsed + 2), "%d error lines in %.1f s" % (len(errors), elapsed))
+        check(held_back > len(errors), "only %d lines held back, %d shown" % (held_back, len(errors)))
+        unsafe = [line for line in lines if not terminal_safe(line)]
+        check(not unsafe, "lines that act on a terminal: %r" % unsafe[:3])
+
+        close_and_expect(run, closed_lines=1)
+    finally:
+        run.close()
+
+
+def close_ends_without_another_read():
+    run = PanelRun(FIRST_VALUES)
+    try:
+        wait_for_start(run)
+        connect_with(run, CONNECT_KEY)
+        run.simulator.command("pause")  # silent from here on: a read waits its full 2066 ms
+        markers = Markers(run)
+        markers.pass_one()
+
+        # The close request comes while the panel waits in a silent read. The first marker
+        # ends that read; a read after the close would report the second one too.
+        run.request_close()
+        requested = time.monotonic()
+        run.simulator.command("raw M marker\\r\\n")
+        wait_until("the panel to end or report the marker",
+                   lambda: run.panel.poll() is not None or run.stdout.count(Markers.LINE) > markers.sent)
+        if run.panel.poll() is None:
+            run.simulator.command("raw M marker\\r\\n")
+        try:
+            status = run.panel.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the panel did not end after the close request")
+        print("the panel ended %.2f s after the close request" % (time.monotonic() - requested))
+        run.stdout.wait_closed()
+        check(status == 0, "exit status %s" % status)
+        check(run.stdout.count(Markers.LINE) <= markers.sent + 1, "the panel read again after the close request")
+        check(run.stdout.snapshot()[-1] == run.closed_line(), "the closing line is not the last line")
     finally:
         run.close()
 
@@ -179,6 +266,9 @@ CASES = {
     "link_button_connects_and_disconnects": link_button_connects_and_disconnects,
     "faulty_reads_keep_the_readout": faulty_reads_keep_the_readout,
     "instrument_hang_up": instrument_hang_up,
+    "unsafe_bytes_are_escaped": unsafe_bytes_are_escaped,
+    "flood_is_held_back": flood_is_held_back,
+    "close_ends_without_another_read": close_ends_without_another_read,
 }
 
 if __name__ == "__main__":

@@ -278,9 +278,13 @@ class PrivateDisplay:
 
 
 class Simulator:
-    def __init__(self, simulator, values, environment, rate=20):
+    """The simulator at rate bursts a second, with fixed values (drifting ones for None) and
+    further options."""
+
+    def __init__(self, simulator, values, environment, rate=20, options=()):
+        fixed = ["--values", values] if values else []
         self.process = subprocess.Popen(
-            [simulator, "--commands", "--rate", str(rate), "--values", values],
+            [simulator, "--commands", "--rate", str(rate)] + fixed + list(options),
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
         self.stdout = LineLog(self.process.stdout, "simulator stdout")
         self.stderr = LineLog(self.process.stderr, "simulator stderr")
@@ -304,21 +308,22 @@ class PanelRun:
     """One run of the demo panel with the simulator behind its only port. panel_arguments go
     after the demo's two folders; rate is the simulator's bursts a second."""
 
-    def __init__(self, values, panel_arguments=(), rate=20):
+    def __init__(self, values, panel_arguments=(), rate=20, simulator_options=()):
         self.work = tempfile.mkdtemp(prefix="tqr350-e2e-")
         self.display = self.simulator = self.panel = None
         try:
-            self._start(values, list(panel_arguments), rate)
+            self._start(values, list(panel_arguments), rate, simulator_options)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, values, panel_arguments, rate):
+    def _start(self, values, panel_arguments, rate, simulator_options):
         asset_dir = env_path("TQR350_ASSET_DIR")
         self.art = PanelArt(asset_dir)
         self.display = PrivateDisplay()
         self.environment = dict(os.environ, DISPLAY=self.display.name)
-        self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate)
+        self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate,
+                                   simulator_options)
         port_root = os.path.join(self.work, "port")
         subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, PORT_NAME],
                        check=True, timeout=60)
@@ -413,11 +418,15 @@ class PanelRun:
     def closed_line(self):
         return ("Closed %s port" % PORT_NAME).encode()
 
-    def close_window(self):
-        """Sends the close request and returns the panel's exit status."""
+    def request_close(self):
+        """Sends the close request, as a window manager does, without waiting for its effect."""
         result = subprocess.run([env_path("TQR350_WM_CLOSE"), self.window], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.environment, timeout=WAIT)
         check(result.returncode == 0, "the closer failed: " + result.stderr.decode(errors="replace"))
+
+    def close_window(self):
+        """Sends the close request and returns the panel's exit status."""
+        self.request_close()
         try:
             status = self.panel.wait(WAIT)
         except subprocess.TimeoutExpired:

@@ -96,6 +96,14 @@ def bursts():
         check(received == expected, "%s: received %r" % (options, received))
         finish(process)
 
+    # Garbage: eight lines a burst, each a tag, an ESC byte and random bytes without a line feed.
+    process, terminal = start("--garbage", "--fault-every", "1", "--rate", "50", "--hangup-after", "3")
+    lines = read_until_hang_up(terminal).split(b"\r\n")
+    finish(process)
+    check(lines.pop() == b"" and len(lines) == 24, "expected 24 garbage lines, got %d" % len(lines))
+    check(all(line.startswith(b"G \x1b") and b"\n" not in line for line in lines), "bad garbage %r" % lines)
+    check(len(set(lines)) > 1, "every garbage line is the same")
+
     # Nothing piles up while nobody reads: at most the burst sent before the reader lagged
     # (two, should a tick look before the kernel has queued the previous burst).
     process, terminal = start("--values", VALUES, "--rate", "20")
@@ -130,8 +138,8 @@ def commands_and_signals():
     process, terminal = start("--commands", "--silent", "--values", VALUES, commands=True)
     fd = os.open(terminal, os.O_RDWR | os.O_NOCTTY)  # a reader is there from the start
     try:
-        script = ["raw X 1\\r\\n", "values 5,6,7,8", "burst regular", "nonsense", "values 1,2",
-                  "burst sideways", "burst five-lines", "hangup"]
+        script = ["raw X 1\\r\\n", "raw \\x1b\\x7FZ\\xz\\r\\n", "values 5,6,7,8", "burst regular",
+                  "nonsense", "values 1,2", "burst sideways", "burst five-lines", "hangup"]
         process.stdin.write("".join(line + "\n" for line in script).encode())
         process.stdin.flush()
         received = b""
@@ -148,7 +156,7 @@ def commands_and_signals():
     finally:
         os.close(fd)
     burst = b"A 5\r\nB 6\r\nC 7\r\nD 8\r\n"
-    check(received == b"X 1\r\n" + burst + burst + b"E 5\r\n", "received %r" % received)
+    check(received == b"X 1\r\n" + b"\x1b\x7fZ\\xz\r\n" + burst + burst + b"E 5\r\n", "received %r" % received)
     stderr = finish(process)
     for complaint in ["unknown command 'nonsense'", "values wants four numbers", "burst wants regular"]:
         check(complaint in stderr, "no complaint %r in %r" % (complaint, stderr))

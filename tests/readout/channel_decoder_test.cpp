@@ -29,7 +29,16 @@ struct DecodeCase {
 
 std::ostream& operator<<(std::ostream& out, const DecodeCase& c) { return out << c.name; }
 
-class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+// Each case starts with nothing held back by the error lines' rate limit.
+void startUnlimited() {
+    ConsoleCapture earlierCases;
+    unreadableLineReports().reportAllHeldBack();
+}
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {
+protected:
+    void SetUp() override { startUnlimited(); }
+};
 
 TEST_P(DecodeTest, GivesTheValuesAndErrorLines) {
     const DecodeCase& c = GetParam();
@@ -66,9 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FloatUnderflow", "C1 1e-50\r\nC2 0x1p-149\r\n", {0}, errorLineFor("C1 1e-50\r")},
         DecodeCase{"DecodingGoesOnAfterError", "C1 abc\r\nC2 3\r\nC3 -\r\nC4 4\r\n", {300, 400},
                    errorLineFor("C1 abc\r") + errorLineFor("C3 -\r")},
-        // Reading stops at a zero byte; the error line shows the whole raw line.
+        // Reading stops at a zero byte; the error line shows the whole line, with the bytes that
+        // would act on a terminal escaped.
         DecodeCase{"ZeroByteEndsTheNumber", "C1 1\0" "2\r\n"s, {100}, ""},
-        DecodeCase{"ZeroByteBeforeTheNumber", "C1 \0" "5\r\n"s, {}, errorLineFor("C1 \0" "5\r"s)},
+        DecodeCase{"ZeroByteBeforeTheNumber", "C1 \0" "5\r\n"s, {}, errorLineFor("C1 \\x005\r")},
+        DecodeCase{"TerminalControlsEscaped", "C1 \x1b]0;owned\x07\x1b[2J\x7f\t\r\n", {},
+                   errorLineFor("C1 \\x1B]0;owned\\x07\\x1B[2J\\x7F\t\r")},
         // Hundredfolds that std::int32_t cannot hold, infinities and NaN are unreadable numbers.
         DecodeCase{"HundredfoldTooLarge", "C1 1e9\r\n", {}, errorLineFor("C1 1e9\r")},
         DecodeCase{"Infinity", "C1 inf\nC2 -INFINITY\n", {}, errorLineFor("C1 inf") + errorLineFor("C2 -INFINITY")},
@@ -94,6 +106,21 @@ TEST(DecodeChannelValues, LooksOnlyAtTheCountedBytes) {
     EXPECT_EQ(decodeChannelValues(read), Values{100});
     read.count = 1000;  // more than there are: only the bytes present are read
     EXPECT_EQ(decodeChannelValues(read), (Values{100, 200}));
+}
+
+TEST(DecodeChannelValues, AFloodOfUnreadableLinesIsHeldBackAfterTen) {
+    startUnlimited();
+    ConsoleCapture console;
+    std::string bytes;
+    std::string shown;
+    for (int i = 0; i < 25; ++i) bytes += "C1 x" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 10; ++i) shown += errorLineFor("C1 x" + std::to_string(i) + "\r");
+
+    EXPECT_EQ(decodeChannelValues(readOf(bytes)), Values{});
+    EXPECT_EQ(console.text(), shown);
+    unreadableLineReports().reportAllHeldBack();  // as when the port closes
+    EXPECT_EQ(console.text(), shown + "Error: 15 more unreadable lines were held back\n");
+    EXPECT_TRUE(console.flushed());
 }
 
 TEST(DecodeChannelValues, FullReadOfManyLines) {

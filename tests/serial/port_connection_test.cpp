@@ -110,8 +110,18 @@ TEST(PortConnection, AnOpenPortIsRefusedToEveryOtherOpenerUntilItIsClosed) {
 
 // Names that must not open anything. The device folder holds the pty link "ttyUSB0", a
 // regular file, a folder and a link to a character device that is no terminal; a link to
-// the same pty also sits just outside the folder.
-class RefusedPortName : public testing::TestWithParam<std::string> {};
+// the same pty also sits just outside the folder. A name is shown with its control bytes
+// escaped.
+struct RefusedName {
+    std::string name;
+    std::string shown;
+};
+
+RefusedName refused(const std::string& name) { return {name, name}; }
+
+std::ostream& operator<<(std::ostream& out, const RefusedName& c) { return out << c.shown; }
+
+class RefusedPortName : public testing::TestWithParam<RefusedName> {};
 
 TEST_P(RefusedPortName, PrintsTheCannotOpenLineAndOpensNothing) {
     FakeInstrument instrument;
@@ -125,18 +135,21 @@ TEST_P(RefusedPortName, PrintsTheCannotOpenLineAndOpensNothing) {
     console.takeOut();
     const int descriptorsBefore = openDescriptorCount();
 
-    serial.connect(GetParam());
+    serial.connect(GetParam().name);
 
     EXPECT_FALSE(serial.isConnected());
-    EXPECT_EQ(console.takeOut(), "Error: Cannot open " + instrument.devRoot().string() + "/" + GetParam() + "\n");
+    EXPECT_EQ(console.takeOut(), "Error: Cannot open " + instrument.devRoot().string() + "/" + GetParam().shown + "\n");
     EXPECT_EQ(console.takeErr(), "");
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(BadNames, RefusedPortName,
-                         testing::Values("-", "", ".", "..", "../outside", "./ttyUSB0", "ttyUSB9", "plain-file",
-                                         "folder", "null", std::string("ttyUSB0\0x", 9)),
-                         [](const testing::TestParamInfo<std::string>& info) {
+                         testing::Values(refused("-"), refused(""), refused("."), refused(".."),
+                                         refused("../outside"), refused("./ttyUSB0"), refused("ttyUSB9"),
+                                         refused("plain-file"), refused("folder"), refused("null"),
+                                         RefusedName{std::string("ttyUSB0\0x", 9), "ttyUSB0\\x00x"},
+                                         RefusedName{"\x1b]0;owned\x07\x1b[2J", "\\x1B]0;owned\\x07\\x1B[2J"}),
+                         [](const testing::TestParamInfo<RefusedName>& info) {
                              return "Case" + std::to_string(info.index);
                          });
 

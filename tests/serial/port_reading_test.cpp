@@ -96,20 +96,18 @@ TEST_F(PortReading, ASilentDeviceGivesAnEmptyReadAfterTheTotalTimeout) {
     EXPECT_EQ(console.takeErr(), "");
 }
 
-TEST_F(PortReading, AHangUpIsReportedOnEveryReadAndThePortStaysOpen) {
+TEST_F(PortReading, AHangUpIsReportedOnceAndClosesThePort) {
     instrument.hangUp();
+    const ReadResult lost = serial.readData();
 
-    for (int frame = 0; frame < 2; ++frame) {
-        const ReadResult result = serial.readData();
-        EXPECT_EQ(result.count, 0);
-        EXPECT_TRUE(result.bytes.empty());
-        EXPECT_EQ(console.takeErr(), "\nError: Failed to read from COM port\n");
-        EXPECT_TRUE(serial.isConnected());
-    }
-    EXPECT_EQ(console.takeOut(), "");
-
-    serial.disconnect();
+    EXPECT_EQ(lost.count, 0);
+    EXPECT_TRUE(lost.bytes.empty());
+    EXPECT_EQ(console.takeErr(), "\nError: Failed to read from COM port\n");
     EXPECT_EQ(console.takeOut(), "Closed ttyUSB0 port\n");
+    EXPECT_FALSE(serial.isConnected());
+
+    serial.disconnect();  // already closed: nothing more
+    EXPECT_EQ(console.takeOut(), "");
 }
 
 }  // namespace

@@ -154,12 +154,14 @@ TEST_F(SerialWinOnWineTest, AReadAfterTheLineHangsUpReportsTheFailure) {
     ConsoleCapture console;
     const ReadResult result = serial().readData();
     EXPECT_EQ(result.count, 0);
-    EXPECT_TRUE(serial().isConnected());
     if (console.errors().empty() && runsUnderWine()) {
         GTEST_SKIP() << "Wine reads a hung-up pseudo-terminal as a silent line (ReadFile succeeds "
                         "with no bytes), so the read failure cannot be shown here";
     }
+    // One line for the failure; a port that is gone is closed, one that may recover is kept.
     EXPECT_EQ(console.errors(), "\nError: Failed to read from COM port\n");
+    const std::string closedLine = serial().isConnected() ? "" : "Closed " + portName + " port\n";
+    EXPECT_EQ(console.output(), closedLine);
 }
 
 }  // namespace

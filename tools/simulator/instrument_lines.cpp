@@ -1,6 +1,7 @@
 #include "instrument_lines.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace simulator {
@@ -10,6 +11,8 @@ constexpr std::array<double, 4> restingValues{1.234, 3.300, -0.500, 12.000};
 constexpr double stepSize = 0.004;
 constexpr double pullBack = 0.02;
 constexpr std::array<char, 4> tags{'A', 'B', 'C', 'D'};
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 std::string line(char tag, const std::string& value) { return std::string{tag, ' '} + value + "\r\n"; }
 
@@ -50,10 +53,26 @@ std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values
         const std::size_t cut = std::min(secondLine + 3, text.find('\r', secondLine));
         return {text.substr(0, cut), text.substr(cut)};
     }
+    case BurstKind::Garbage:  // garbageLines makes those
     case BurstKind::Regular:
         break;
     }
     return {fourLines(values)};
+}
+
+std::string garbageLines(std::mt19937& generator) {
+    std::uniform_int_distribution<int> length(0, 24);
+    std::uniform_int_distribution<int> byteValue(0, 255);
+    std::string text;
+    for (int line = 0; line < 8; ++line) {
+        text += "G \x1b";
+        for (int i = length(generator); i > 0; --i) {
+            const char byte = static_cast<char>(byteValue(generator));
+            text += byte == '\n' ? '?' : byte;
+        }
+        text += "\r\n";
+    }
+    return text;
 }
 
 std::string unescapeText(const std::string& text) {
@@ -69,7 +88,10 @@ std::string unescapeText(const std::string& text) {
         else if (next == 'n') bytes += '\n';
         else if (next == 't') bytes += '\t';
         else if (next == '\\') bytes += '\\';
-        else {
+        else if (next == 'x' && i + 3 < text.size() && isHexDigit(text[i + 2]) && isHexDigit(text[i + 3])) {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 2;
+        } else {
             bytes += c;
             continue;
         }

@@ -26,11 +26,17 @@ private:
     std::array<double, 4> values;
 };
 
-// The writes of one burst: one string for every kind but Split, which has two.
+// The writes of one burst: one string for every kind but Split, which has two. Garbage
+// bursts come from garbageLines.
 std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values);
 
-// Turns the escapes \r, \n, \t and \\ of a command's text into their bytes; other
-// backslashes stay as they are.
+// Eight lines of random bytes: a two-byte tag, an ESC byte where the number would be (so that
+// no line reads as a number), then up to 24 random bytes of any value but the line feed, and
+// "\r\n".
+std::string garbageLines(std::mt19937& generator);
+
+// Turns the escapes \r, \n, \t, \\ and \xNN (two hex digits) of a command's text into
+// their bytes; other backslashes stay as they are.
 std::string unescapeText(const std::string& text);
 
 }  // namespace simulator

@@ -155,6 +155,7 @@ public:
         : options(options),
           terminal(terminal),
           drift(options.seedGiven ? options.seed : static_cast<std::uint32_t>(std::time(nullptr))),
+          noise(options.seedGiven ? options.seed : static_cast<std::uint32_t>(std::time(nullptr))),
           fixedValues(options.fixedValues),
           flow(options.silent ? Flow::Paused : Flow::Bursts) {}
 
@@ -194,7 +195,7 @@ public:
         } else if (verb == "burst") {
             auto kind = burstKindNamed(argument.empty() ? "regular" : argument);
             if (kind) sendBurst(*kind);
-            else complain("burst wants regular, bad-line, five-lines or split, not '" + argument + "'");
+            else complain("burst wants regular, bad-line, five-lines, split or garbage, not '" + argument + "'");
         } else if (verb == "raw" && !argument.empty()) {
             terminal.send(simulator::unescapeText(argument));
         } else if (verb == "hangup" && argument.empty()) {
@@ -211,6 +212,7 @@ private:
         if (name == "bad-line") return BurstKind::BadLine;
         if (name == "five-lines") return BurstKind::FiveLines;
         if (name == "split") return BurstKind::Split;
+        if (name == "garbage") return BurstKind::Garbage;
         return std::nullopt;
     }
 
@@ -220,7 +222,9 @@ private:
     }
 
     void sendBurst(BurstKind kind) {
-        const std::vector<std::string> writes = simulator::composeBurst(kind, currentValues());
+        const std::vector<std::string> writes = kind == BurstKind::Garbage
+                                                    ? std::vector<std::string>{simulator::garbageLines(noise)}
+                                                    : simulator::composeBurst(kind, currentValues());
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (i > 0) std::this_thread::sleep_for(splitPause);
             terminal.send(writes[i]);
@@ -230,6 +234,7 @@ private:
     const simulator::Options& options;
     PseudoTerminal& terminal;
     simulator::DriftingChannels drift;
+    std::mt19937 noise;  // the bytes of garbage bursts
     std::vector<std::string> fixedValues;
     Flow flow;
     std::uint32_t burstsSent = 0;

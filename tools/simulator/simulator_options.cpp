@@ -82,11 +82,14 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             options.fixedValues = *values;
         } else if (option == "--silent") {
             options.silent = true;
-        } else if (option == "--bad-line" || option == "--five-lines" || option == "--split") {
+        } else if (option == "--bad-line" || option == "--five-lines" || option == "--split" ||
+                   option == "--garbage") {
             const BurstKind kind = option == "--bad-line"    ? BurstKind::BadLine
                                    : option == "--five-lines" ? BurstKind::FiveLines
-                                                              : BurstKind::Split;
-            if (!setFault(kind)) return refuse("choose at most one of --bad-line, --five-lines and --split");
+                                   : option == "--split"      ? BurstKind::Split
+                                                              : BurstKind::Garbage;
+            if (!setFault(kind))
+                return refuse("choose at most one of --bad-line, --five-lines, --split and --garbage");
         } else if (option == "--fault-every" || option == "--hangup-after" || option == "--seed") {
             auto value = takesValue();
             std::uint32_t count = 0;
@@ -131,6 +134,8 @@ Options:
   --five-lines        fault: a fifth line ("E ...") follows the four
   --split             fault: the burst comes in two writes, cut inside its second line,
                       with a pause of 100 ms between them
+  --garbage           fault: eight lines of random bytes (control bytes included), each
+                      with an ESC byte where its number would be
   --fault-every N     with a fault, every N-th burst is faulty (default 2)
   --hangup-after N    close the terminal after N bursts sent and exit (the reader sees a
                       hang-up)
@@ -138,8 +143,8 @@ Options:
                         values A,B,C,D | drift      fixed or drifting values
                         pause | hold | resume       stop the bursts; send only "\r\n" at the
                                                     rate instead; send bursts again
-                        burst [regular|bad-line|five-lines|split]   send one burst now
-                        raw TEXT                    send TEXT now (\r, \n, \t, \\ escapes)
+                        burst [regular|bad-line|five-lines|split|garbage]   send one burst now
+                        raw TEXT                    send TEXT now (\r, \n, \t, \\ and \xNN escapes)
                         hangup                      close the terminal and exit
   -h, --help          show this text
 

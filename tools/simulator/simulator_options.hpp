@@ -15,6 +15,7 @@ enum class BurstKind {
     BadLine,    // the third line carries no number
     FiveLines,  // a fifth line after the four
     Split,      // the four lines in two writes with a pause between them
+    Garbage,    // eight lines of random bytes, each with an ESC where its number would be
 };
 
 struct Options {

@@ -1,0 +1,41 @@
+// Text from the instrument or a device name is printed with every byte that could act on the
+// terminal written as \xNN.
+#include "console_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct SafeCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+std::ostream& operator<<(std::ostream& out, const SafeCase& c) { return out << c.name; }
+
+class ConsoleSafeTest : public testing::TestWithParam<SafeCase> {};
+
+TEST_P(ConsoleSafeTest, EscapesWhatActsOnATerminal) { EXPECT_EQ(consoleSafe(GetParam().text), GetParam().shown); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConsoleSafeTest,
+    testing::Values(
+        SafeCase{"PlainLineKeepsTabAndCarriageReturn", "C1 abc\t1,5 V\r", "C1 abc\t1,5 V\r"},
+        SafeCase{"EscapeSequences", "C1 \x1b]0;owned\x07\x1b[2J\r", "C1 \\x1B]0;owned\\x07\\x1B[2J\r"},
+        SafeCase{"EveryOtherC0ByteAndDel", "\0\x01\x08\x0a\x0b\x0c\x0e\x1f\x7f"s,
+                 "\\x00\\x01\\x08\\x0A\\x0B\\x0C\\x0E\\x1F\\x7F"},
+        SafeCase{"Utf8IsKept", "FT232R \xc3\xa9\xe2\x82\xac \xf0\x9f\x98\x80", "FT232R \xc3\xa9\xe2\x82\xac \xf0\x9f\x98\x80"},
+        // U+009B is a CSI to terminals that take C1 controls; a lone 0x9B is one in 8-bit mode.
+        SafeCase{"C1ControlsInUtf8AndAlone", "a\xc2\x9b" "2J b\x9b" "2J c\xc2\xa0", "a\\xC2\\x9B2J b\\x9B2J c\xc2\xa0"},
+        // Overlong forms could decode to ESC in a lax terminal; bytes that no decoder takes
+        // as a control show as they are.
+        SafeCase{"OverlongAndStrayBytes", "\xc0\x9b \xe0\x80\x9b \xe9t\xff", "\xc0\\x9B \xe0\\x80\\x9B \xe9t\xff"},
+        SafeCase{"CutCharacterAtTheEnd", "ok\xe2\x82", "ok\xe2\\x82"}),
+    [](const testing::TestParamInfo<SafeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
