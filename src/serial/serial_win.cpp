@@ -4,12 +4,20 @@
 #include <utility>
 #include <vector>
 
+#include "open_failure_advice.hpp"
 #include "port_description.hpp"
 #include "report_error.hpp"
 
 namespace {
 
 constexpr std::uint32_t readRequestBytes = 1023;
+constexpr const char* placeholderName = "-";
+constexpr const char* placeholderDescription = "No Serial port available";
+
+// A connect to the stand-in entry of a list that found no port.
+bool isPlaceholderOf(const PortList& ports, const std::string& portName) {
+    return portName == placeholderName && ports.size() == 1 && ports.front().second == placeholderDescription;
+}
 
 void closeAndForget(serial_io::PortHandle& handle) {
     serial_io::closePort(handle);
@@ -24,7 +32,7 @@ Serial_win::Serial_win(serial_io::PortLocations where) : locations(std::move(whe
     discoverPorts();
     if (ports.empty()) {
         std::cout << "No serial port in Vector." << std::endl;
-        ports.emplace_back("-", "No Serial port available");
+        ports.emplace_back(placeholderName, placeholderDescription);
     }
 }
 
@@ -54,9 +62,11 @@ void Serial_win::connect(std::string portName) {
     readBuffer.fill(0);
     const std::string path = serial_io::devicePath(locations, portName);
 
-    portHandle = serial_io::openPort(locations, portName);
+    serial_io::OpenFailure failure;
+    portHandle = serial_io::openPort(locations, portName, &failure);
     if (portHandle == serial_io::invalidPortHandle) {
         std::cout << "Error: Cannot open " << path << std::endl;
+        std::cerr << (isPlaceholderOf(ports, portName) ? explainNoPortFound() : explainOpenFailure(failure)) << std::endl;
         return;
     }
     if (!serial_io::getLineSettings(portHandle, portSettings)) {
