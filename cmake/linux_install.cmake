@@ -22,11 +22,12 @@ configure_file(${packaging}/linux/copyright.in ${staged}/copyright @ONLY)
 # Manual page and changelog are installed compressed, without a time stamp in the gzip header.
 find_program(TQR350_GZIP gzip REQUIRED)
 foreach(file tqr350.1 changelog)
-  add_custom_command(OUTPUT ${staged}/${file}.gz
-                     COMMAND ${TQR350_GZIP} -9nc ${staged}/${file} > ${staged}/${file}.gz
-                     DEPENDS ${staged}/${file} VERBATIM)
+  execute_process(COMMAND ${TQR350_GZIP} -9nc ${staged}/${file} OUTPUT_FILE ${staged}/${file}.gz
+                  RESULT_VARIABLE gzip_status)
+  if(NOT gzip_status EQUAL 0)
+    message(FATAL_ERROR "gzip failed on ${staged}/${file}")
+  endif()
 endforeach()
-add_custom_target(tqr350_install_pages ALL DEPENDS ${staged}/tqr350.1.gz ${staged}/changelog.gz)
 
 install(TARGETS tqr350 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/medias ${PROJECT_SOURCE_DIR}/fonts DESTINATION ${CMAKE_INSTALL_DATADIR}/tqr350)
@@ -61,6 +62,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
-# Installing and packaging build only what they install (scripts/package.sh builds it first),
-# not every test and benchmark.
+# Packaging builds only what it installs (scripts/package.sh builds the program first), not
+# every test and benchmark.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
