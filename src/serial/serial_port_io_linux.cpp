@@ -434,10 +434,14 @@ std::string devicePath(const PortLocations& locations, const std::string& portNa
 }
 
 PortHandle openPort(const PortLocations& locations, const std::string& portName, OpenFailure* failure) {
+    if (!isPlainEntryName(portName)) {
+        if (failure) *failure = notASerialPort();
+        return invalidPortHandle;
+    }
     OpenFailure why;
-    const int fd = isPlainEntryName(portName) ? openTerminal(devicePath(locations, portName), why) : -1;
+    const int fd = openTerminal(devicePath(locations, portName), why);
     if (fd < 0) {
-        if (failure) *failure = isPlainEntryName(portName) ? why : notASerialPort();
+        if (failure) *failure = why;
         return invalidPortHandle;
     }
     // Exclusive use: the advisory lock keeps out every other opener that locks (this program
