@@ -41,7 +41,7 @@ TEST(AssetLocationOnWindows, CopiesBesideTheProgramAreFoundFromAnotherWorkingFol
     fs::remove_all(beside / "fonts");
     fs::remove_all(elsewhere);
     ASSERT_FALSE(chosen.empty());
-    EXPECT_TRUE(fs::equivalent(chosen, beside));
+    EXPECT_EQ((chosen / "medias").lexically_normal(), (beside / "medias").lexically_normal());
     EXPECT_EQ(text, "beside the program");
 }
 
