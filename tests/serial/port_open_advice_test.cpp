@@ -137,6 +137,9 @@ struct Holder {
     bool openAsNobody;
 };
 
+// Test names and failure messages show the holder's name, not its bytes.
+void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.name; }
+
 int takeAsTerminalProgram(const PreparedPort& port) {
     const int fd = ::open(port.terminalPath().c_str(), O_RDWR | O_NOCTTY);
     if (fd >= 0) ::ioctl(fd, TIOCEXCL);
