@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "asset_location.hpp"
 #include "channel_decoder.hpp"
 #include "draw_pass.hpp"
 #include "frame_pacer.hpp"
@@ -56,39 +57,45 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
     std::string selectedPortName;
     bool displayOn = true;
 
+    // medias/ and fonts/ of the working folder, else the copies installed with the program.
+    const std::filesystem::path assets = chooseAssetFolder(installedAssetFolder());
+
     sf::RenderWindow window;
     sfml_compat::openWindow(window, windowWidth, windowHeight, bitsPerPixel, windowTitle);
 
     // The scene. Every object is a local, so a failed load releases what was built so far
     // in reverse order, and so does the end of the run.
     sf::Texture panelTexture;
-    if (!panelTexture.loadFromFile("medias/base_white.png")) return 1;
+    if (!panelTexture.loadFromFile(assetPath(assets, "medias/base_white.png"))) return 1;
     sf::Sprite panelSprite(panelTexture);
     panelSprite.setScale({1.f, 1.f});
 
     sf::Texture blueButtonTexture;
-    if (!blueButtonTexture.loadFromFile("medias/butt_blue_off.png")) return 1;
+    if (!blueButtonTexture.loadFromFile(assetPath(assets, "medias/butt_blue_off.png"))) return 1;
     sf::Sprite blueButtonSprite(blueButtonTexture);
     blueButtonSprite.setScale({1.f, 1.f});
     blueButtonSprite.setPosition({641.f, 30.f});
 
     sf::Texture greenButtonTexture;
-    if (!greenButtonTexture.loadFromFile("medias/butt_green_off.png")) return 1;
+    if (!greenButtonTexture.loadFromFile(assetPath(assets, "medias/butt_green_off.png"))) return 1;
     sf::Sprite greenButtonSprite(greenButtonTexture);
     greenButtonSprite.setScale({1.f, 1.f});
     greenButtonSprite.setPosition({593.f, 30.f});
 
     sf::Font statusFont;
     sf::Text statusText = sfml_compat::makeText(statusFont);
-    if (!loadText(statusFont, statusText, "fonts/DejaVuSansMono.ttf", 16, {190.f, 90.f}, "")) return 1;
+    if (!loadText(statusFont, statusText, assetPath(assets, "fonts/DejaVuSansMono.ttf"), 16, {190.f, 90.f}, ""))
+        return 1;
 
     sf::Font readoutFont;
     sf::Text readoutText = sfml_compat::makeText(readoutFont);
-    if (!loadText(readoutFont, readoutText, "fonts/7segment.ttf", 70, {190.f, 90.f}, "\n")) return 1;
+    if (!loadText(readoutFont, readoutText, assetPath(assets, "fonts/7segment.ttf"), 70, {190.f, 90.f}, "\n"))
+        return 1;
 
     sf::Font unitFont;
     sf::Text unitText = sfml_compat::makeText(unitFont);
-    if (!loadText(unitFont, unitText, "fonts/DejaVuSansMono.ttf", 63, {480.f, 95.f}, "V\r\nV\r\nV\r\nV"))
+    if (!loadText(unitFont, unitText, assetPath(assets, "fonts/DejaVuSansMono.ttf"), 63, {480.f, 95.f},
+                  "V\r\nV\r\nV\r\nV"))
         return 1;
 
     window.setFramerateLimit(frameRateLimit);

@@ -1,13 +1,16 @@
 // TQR350 front panel: a window showing the instrument's panel, driven by its serial link.
 #include <iostream>
+#include <string>
 
 #include "command_line.hpp"
+#include "display_check.hpp"
 #include "front_panel.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 
 namespace {
 constexpr int badArguments = 2;
+constexpr int startFailed = 1;
 }
 
 int main(int argc, char** argv) {
@@ -23,5 +26,9 @@ int main(int argc, char** argv) {
     ReadingRecorder recorder;  // the file is opened, or refused, before anything else
     if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
+    if (const std::string problem = displayProblem(); !problem.empty()) {
+        std::cerr << problem << std::endl;
+        return startFailed;
+    }
     return runFrontPanel(serial, recorder);
 }

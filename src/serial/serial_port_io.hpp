@@ -49,9 +49,18 @@ bool listPortDescriptions(const PortLocations& locations, std::vector<std::strin
 // The path that opening the port with this name uses ("\\.\COM3", "/dev/ttyUSB0").
 std::string devicePath(const PortLocations& locations, const std::string& portName);
 
+// Why a port could not be opened, as the platform saw it.
+enum class OpenFailureKind { notASerialPort, gone, busy, noPermission, other };
+struct OpenFailure {
+    OpenFailureKind kind = OpenFailureKind::other;
+    std::string systemReason;  // the operating system's own words ("Permission denied"), if any
+    std::string accessGroup;   // noPermission: the group whose members may use the port
+};
+
 // Opens the named port for exclusive use. Returns invalidPortHandle when the port cannot be
-// opened, is not a serial device, or the name would lead outside the device folder.
-PortHandle openPort(const PortLocations& locations, const std::string& portName);
+// opened, is not a serial device, or the name would lead outside the device folder; then
+// fills failure, when given.
+PortHandle openPort(const PortLocations& locations, const std::string& portName, OpenFailure* failure = nullptr);
 
 bool getLineSettings(PortHandle port, LineSettings& settings);
 bool setLineSettings(PortHandle port, const LineSettings& settings);

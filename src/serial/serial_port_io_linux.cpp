@@ -4,6 +4,7 @@
 #include "serial_port_io.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -179,16 +180,66 @@ int toFd(PortHandle port) {
     return static_cast<int>(port);
 }
 
+// The group that may use a device: its own group when that group may read and write it,
+// otherwise Debian's group for serial ports.
+std::string accessGroupOf(const struct stat& info) {
+    constexpr mode_t groupReadWrite = S_IRGRP | S_IWGRP;
+    if (info.st_gid != 0 && (info.st_mode & groupReadWrite) == groupReadWrite) {
+        if (const group* entry = ::getgrgid(info.st_gid)) return entry->gr_name;
+    }
+    return "dialout";
+}
+
+// What a failed stat() or open() of a device means to the user.
+OpenFailure failureFromErrno(int error, const std::string& path) {
+    OpenFailure failure;
+    failure.systemReason = std::strerror(error);
+    switch (error) {
+        case EACCES:
+        case EPERM: {
+            failure.kind = OpenFailureKind::noPermission;
+            struct stat info {};
+            failure.accessGroup = ::stat(path.c_str(), &info) == 0 ? accessGroupOf(info) : "dialout";
+            break;
+        }
+        case EBUSY: failure.kind = OpenFailureKind::busy; break;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO: failure.kind = OpenFailureKind::gone; break;
+        case ENOTTY:
+        case ENOTDIR: failure.kind = OpenFailureKind::notASerialPort; break;
+        default: failure.kind = OpenFailureKind::other; break;
+    }
+    return failure;
+}
+
+OpenFailure notASerialPort() {
+    OpenFailure failure;
+    failure.kind = OpenFailureKind::notASerialPort;
+    return failure;
+}
+
 // Opens a terminal device without letting it become our controlling terminal and without
-// waiting for a carrier; -1 when the path is not a terminal.
-int openTerminal(const std::string& path) {
+// waiting for a carrier; -1, and why, when it cannot or the path is not a terminal.
+int openTerminal(const std::string& path, OpenFailure& failure) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return -1;
+    if (::stat(path.c_str(), &info) != 0) {
+        failure = failureFromErrno(errno, path);
+        return -1;
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        failure = notASerialPort();
+        return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        failure = failureFromErrno(errno, path);
+        return -1;
+    }
     termios probe{};
     if (!::isatty(fd) || ::tcgetattr(fd, &probe) != 0) {
         ::close(fd);
+        failure = notASerialPort();
         return -1;
     }
     return fd;
@@ -392,13 +443,21 @@ std::string devicePath(const PortLocations& locations, const std::string& portNa
     return root + "/" + portName;
 }
 
-PortHandle openPort(const PortLocations& locations, const std::string& portName) {
-    if (!isPlainEntryName(portName)) return invalidPortHandle;
-    const int fd = openTerminal(devicePath(locations, portName));
-    if (fd < 0) return invalidPortHandle;
+PortHandle openPort(const PortLocations& locations, const std::string& portName, OpenFailure* failure) {
+    if (!isPlainEntryName(portName)) {
+        if (failure) *failure = notASerialPort();
+        return invalidPortHandle;
+    }
+    OpenFailure why;
+    const int fd = openTerminal(devicePath(locations, portName), why);
+    if (fd < 0) {
+        if (failure) *failure = why;
+        return invalidPortHandle;
+    }
     // Exclusive use: the advisory lock keeps out every other opener that locks (this program
     // in another object or process); TIOCEXCL keeps out plain opens by unprivileged programs.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (failure) *failure = failureFromErrno(errno == EWOULDBLOCK ? EBUSY : errno, "");
         ::close(fd);
         return invalidPortHandle;
     }

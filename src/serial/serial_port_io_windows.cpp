@@ -56,6 +56,35 @@ bool isPlainDeviceName(const std::string& portName) {
     return !portName.empty() && portName.find_first_of("\\/:") == std::string::npos;
 }
 
+// What a failed CreateFileA means to the user. Windows answers "access denied" for a port
+// that another program holds.
+OpenFailureKind failureKind(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY: return OpenFailureKind::busy;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_DEVICE_NOT_CONNECTED: return OpenFailureKind::gone;
+        default: return OpenFailureKind::other;
+    }
+}
+
+// The system's words for an error code, without the closing full stop and line break.
+std::string systemMessage(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = length > 0 && text ? std::string(text, length) : "Windows error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ' ||
+                                message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
 DCB storedDcb(const LineSettings& settings) {
     DCB dcb;
     std::memcpy(&dcb, settings.native.data(), sizeof dcb);
@@ -109,12 +138,19 @@ std::string devicePath(const PortLocations&, const std::string& portName) {
     return "\\\\.\\" + portName;
 }
 
-PortHandle openPort(const PortLocations& locations, const std::string& portName) {
-    if (!isPlainDeviceName(portName)) return invalidPortHandle;
+PortHandle openPort(const PortLocations& locations, const std::string& portName, OpenFailure* failure) {
+    if (!isPlainDeviceName(portName)) {
+        if (failure) *failure = OpenFailure{OpenFailureKind::notASerialPort, {}, {}};
+        return invalidPortHandle;
+    }
     const std::string path = devicePath(locations, portName);
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return invalidPortHandle;
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (failure) *failure = OpenFailure{failureKind(error), systemMessage(error), {}};
+        return invalidPortHandle;
+    }
     return fromHandle(handle);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console_text.hpp"
+#include "open_failure_advice.hpp"
 #include "port_description.hpp"
 #include "report_error.hpp"
 
@@ -16,6 +17,14 @@ constexpr const char* readFailureLine = "\nError: Failed to read from COM port\n
 std::string heldBackReadFailuresLine(std::uint64_t count) {
     return "\nError: " + std::to_string(count) + (count == 1 ? " more failed read was" : " more failed reads were") +
            " held back\n";
+}
+
+constexpr const char* placeholderName = "-";
+constexpr const char* placeholderDescription = "No Serial port available";
+
+// A connect to the stand-in entry of a list that found no port.
+bool isPlaceholderOf(const PortList& ports, const std::string& portName) {
+    return portName == placeholderName && ports.size() == 1 && ports.front().second == placeholderDescription;
 }
 
 void closeAndForget(serial_io::PortHandle& handle) {
@@ -32,7 +41,7 @@ Serial_win::Serial_win(serial_io::PortLocations where)
     discoverPorts();
     if (ports.empty()) {
         std::cout << "No serial port in Vector." << std::endl;
-        ports.emplace_back("-", "No Serial port available");
+        ports.emplace_back(placeholderName, placeholderDescription);
     }
 }
 
@@ -63,9 +72,11 @@ void Serial_win::connect(std::string portName) {
     // The path as the console lines show it; a name may carry any byte.
     const std::string path = consoleSafe(serial_io::devicePath(locations, portName));
 
-    portHandle = serial_io::openPort(locations, portName);
+    serial_io::OpenFailure failure;
+    portHandle = serial_io::openPort(locations, portName, &failure);
     if (portHandle == serial_io::invalidPortHandle) {
         std::cout << "Error: Cannot open " << path << std::endl;
+        std::cerr << (isPlaceholderOf(ports, portName) ? explainNoPortFound() : explainOpenFailure(failure)) << std::endl;
         return;
     }
     if (!serial_io::getLineSettings(portHandle, portSettings)) {

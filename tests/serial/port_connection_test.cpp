@@ -139,7 +139,9 @@ TEST_P(RefusedPortName, PrintsTheCannotOpenLineAndOpensNothing) {
 
     EXPECT_FALSE(serial.isConnected());
     EXPECT_EQ(console.takeOut(), "Error: Cannot open " + instrument.devRoot().string() + "/" + GetParam().shown + "\n");
-    EXPECT_EQ(console.takeErr(), "");
+    // Then one line on the error stream that says why.
+    const std::string why = console.takeErr();
+    EXPECT_TRUE(why.size() > 1 && why.find('\n') == why.size() - 1) << why;
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 

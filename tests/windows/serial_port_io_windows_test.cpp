@@ -27,10 +27,20 @@ TEST(PortNameTest, NamesThatLeadToAFileOrAVolumeAreRefused) {
     CloseHandle(file);
 
     for (const char* name : {"C:\\windows\\win.ini", "C:/windows/win.ini", "..\\x", "a/b", "C:", ""}) {
-        const PortHandle port = openPort({}, name);
+        OpenFailure failure;
+        const PortHandle port = openPort({}, name, &failure);
         EXPECT_EQ(port, invalidPortHandle) << "name: " << name;
+        EXPECT_EQ(failure.kind, OpenFailureKind::notASerialPort) << "name: " << name;
         if (port != invalidPortHandle) closePort(port);
     }
+}
+
+TEST(PortNameTest, APortThatIsNotThereIsGoneWithTheSystemsReason) {
+    OpenFailure failure;
+    EXPECT_EQ(openPort({}, "COM231", &failure), invalidPortHandle);
+    EXPECT_EQ(failure.kind, OpenFailureKind::gone);
+    EXPECT_FALSE(failure.systemReason.empty());
+    EXPECT_NE(failure.systemReason.back(), '\n');
 }
 
 class PortIoTest : public InstrumentTest {
@@ -76,14 +86,16 @@ TEST_F(PortIoTest, LineSettingsAreReadFromThePortAndTheFourFieldsWritten) {
     EXPECT_EQ(untouchedFields(asWritten), untouchedFields(asRead));
 }
 
-TEST_F(PortIoTest, ASecondOpenOfAnOpenPortIsRefused) {
-    const PortHandle second = openPort({}, portName);
+TEST_F(PortIoTest, ASecondOpenOfAnOpenPortIsRefusedAsBusy) {
+    OpenFailure failure;
+    const PortHandle second = openPort({}, portName, &failure);
     if (second != invalidPortHandle) closePort(second);
     if (second != invalidPortHandle && runsUnderWine()) {
         GTEST_SKIP() << "Wine does not enforce share mode 0 on a COM port: the second open "
                         "succeeded here, where real Windows refuses it";
     }
     EXPECT_EQ(second, invalidPortHandle);
+    EXPECT_EQ(failure.kind, OpenFailureKind::busy);
 }
 
 }  // namespace

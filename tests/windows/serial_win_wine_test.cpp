@@ -65,7 +65,9 @@ TEST(SerialWinOnWindowsTest, NamesThatOpenNoPortGiveTheCannotOpenLine) {
         serial.connect(name);
         EXPECT_FALSE(serial.isConnected()) << name;
         EXPECT_EQ(console.output(), "Error: Cannot open \\\\.\\" + name + "\n");
-        EXPECT_EQ(console.errors(), "");
+        // Then one line on the error stream that says why.
+        const std::string why = console.errors();
+        EXPECT_TRUE(why.size() > 1 && why.find('\n') == why.size() - 1) << why;
     }
 }
 

@@ -110,6 +110,9 @@ def set_names(font):
                                    "https://openfontlicense.org"),
                        ("License URL", "https://openfontlicense.org")):
         font.appendSFNTName("English (US)", key, value)
+    # The OFL restricts no embedding; DSEG's own "editable embedding" flag would make font
+    # checkers treat the installed copy as restricted.
+    font.os2_fstype = 0
 
 
 def set_vertical_metrics(font):

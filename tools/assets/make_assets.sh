@@ -1,7 +1,8 @@
 #!/bin/sh
-# Regenerates the front panel's pictures (medias/*.png) and its seven-segment font
-# (fonts/7segment.ttf) from the scripts in this folder. A developer command: building,
-# running and testing the program use the committed files and never need it.
+# Regenerates the front panel's pictures (medias/*.png), its seven-segment font
+# (fonts/7segment.ttf) and the application icons (packaging/icons/*.png) from the scripts in
+# this folder. A developer command: building, running and testing the program use the
+# committed files and never need it.
 #
 # Needs these Debian packages, and installs those missing when run as root:
 #   python3 python3-pil fonts-dejavu-core   (the pictures)
@@ -35,5 +36,7 @@ export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-1767225600}"
 
 "$python" "$here/draw_panel.py" "$root/medias"
 "$python" "$here/make_7segment_font.py" "$dseg" "$root/fonts/7segment.ttf"
+"$python" "$here/draw_icon.py" "$root/medias/base_white.png" "$root/fonts/7segment.ttf" \
+    "$root/fonts/DejaVuSansMono.ttf" "$root/packaging/icons"
 echo "make_assets.sh: wrote medias/base_white.png, medias/butt_green_off.png," \
-     "medias/butt_blue_off.png and fonts/7segment.ttf"
+     "medias/butt_blue_off.png, fonts/7segment.ttf and packaging/icons/tqr350_*.png"

@@ -1,0 +1,34 @@
+#include "open_failure_advice.hpp"
+
+namespace {
+
+// "Permission denied: " before the advice, or nothing when the system gave no words.
+std::string reasonPrefix(const serial_io::OpenFailure& failure) {
+    return failure.systemReason.empty() ? std::string() : failure.systemReason + ": ";
+}
+
+}  // namespace
+
+std::string explainOpenFailure(const serial_io::OpenFailure& failure) {
+    using Kind = serial_io::OpenFailureKind;
+    const std::string reason = reasonPrefix(failure);
+    switch (failure.kind) {
+        case Kind::noPermission: {
+            const std::string group = failure.accessGroup.empty() ? "dialout" : failure.accessGroup;
+            return reason + "this user may not use the port. Join the " + group + " group (sudo usermod -aG " +
+                   group + " $USER), then log out and in again: the new group counts from the next login.";
+        }
+        case Kind::busy:
+            return reason + "the port is busy, another program has it open. Close that program, then connect again.";
+        case Kind::gone:
+            return reason + "the port is not there any more, it was unplugged. Plug the instrument in again and "
+                            "connect again (restart tqr350 if it comes back under another name).";
+        case Kind::notASerialPort: return reason + "that is not a serial port.";
+        case Kind::other: break;
+    }
+    return failure.systemReason.empty() ? "The system gave no reason." : failure.systemReason + ".";
+}
+
+std::string explainNoPortFound() {
+    return "No serial port was found at start: plug the instrument in, then restart tqr350.";
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: made by scripts/package.sh from this build, checked by
+# lintian, desktop-file-validate and appstreamcli (an error fails the test), unpacked into a
+# scratch root, and its tqr350 started from an unrelated working folder on the test display:
+# it must show the panel from its installed pictures and exit 0 on a close request; with an
+# installed font missing it must stop as it does in a checkout.
+# Usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION
+set -euo pipefail
+source_dir="$1" build_dir="$2" version="$3"
+source "$source_dir/tests/display/panel_session.sh"
+work=$(mktemp -d)
+trap 'kill -9 "${PANEL_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+package=$("$source_dir/scripts/package.sh" "$build_dir" "$work/dist" | tail -n 1)
+[[ "$(basename "$package")" == "tqr350_${version}_amd64.deb" ]] || fail "package named $(basename "$package")"
+for field in Section Maintainer Description; do
+  [[ -n "$(dpkg-deb -f "$package" "$field")" ]] || fail "no $field in the package's control"
+done
+[[ "$(dpkg-deb -f "$package" Depends)" == *libsfml-graphics* ]] || fail "Depends lacks SFML: $(dpkg-deb -f "$package" Depends)"
+
+# lintian: errors fail; warnings are shown.
+lintian_status=0
+lintian_report=$(lintian --fail-on error "$package" 2>&1) || lintian_status=$?
+grep -v "^running with root privileges" <<<"$lintian_report" || true
+[[ $lintian_status -eq 0 ]] || fail "lintian reports an error"
+
+root="$work/root"
+dpkg-deb -x "$package" "$root"
+desktop_file=$(find "$root/usr/share/applications" -name '*.desktop')
+metainfo=$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')
+[[ -n "$desktop_file" && -n "$metainfo" ]] || fail "no desktop entry or no AppStream metadata in the package"
+desktop-file-validate "$desktop_file" || fail "desktop-file-validate reports an error"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli reports a problem"
+icon=$(sed -n 's/^Icon=//p' "$desktop_file")
+for size in 16 22 24 32 48 64 128 256; do
+  [[ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png")" == "${size}x${size}" ]] ||
+    fail "no ${size}x${size} icon named $icon"
+done
+
+# The unpacked program, started from a folder without medias/ and fonts/.
+program="$root/usr/bin/tqr350"
+mkdir "$work/elsewhere"
+start_panel "$program" "$work/elsewhere"
+wait_for_window
+expected="$work/expected.png" shot="$work/shot.png"
+convert "$source_dir/medias/base_white.png" "$source_dir/medias/butt_green_off.png" -geometry +593+30 -composite "$expected"
+tries=0
+until screenshot "$shot" && ! region_differs "$shot" "$expected" "829x66+0+0" && ! region_differs "$shot" "$expected" "829x195+0+408"; do
+  ((tries++ < 50)) || fail "the unpacked program does not show the panel (see $shot)"
+  sleep 0.2
+done
+close_panel
+[[ $PANEL_STATUS -eq 0 ]] || fail "exit status $PANEL_STATUS after the close request"
+
+# A damaged install stops as a checkout does, and the failed load names the installed file.
+rm "$root/usr/share/tqr350/fonts/7segment.ttf"
+start_panel "$program" "$work/elsewhere"
+wait_for_exit 60
+[[ $PANEL_STATUS -eq 1 ]] || fail "exit status $PANEL_STATUS with the installed 7segment.ttf missing"
+[[ "$(tail -n 1 "$work/elsewhere/stdout")" == "Error loading font" ]] || fail "no \"Error loading font\" line"
+grep -q "$root/usr/share/tqr350/fonts/7segment.ttf" "$work/elsewhere/stderr" ||
+  fail "the failed load does not name the installed font: $(cat "$work/elsewhere/stderr")"
+echo "package: ok"
