@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "console_text.hpp"
+
 #ifndef TQR350_VERSION
 #error "TQR350_VERSION must be set by the build"
 #endif
@@ -29,7 +31,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return refused("--record needs a file name");
             line.recordPath = argv[++i];
         } else {
-            return refused("unknown argument '" + argument + "'");
+            return refused("unknown argument '" + consoleSafe(argument) + "'");
         }
     }
     return line;

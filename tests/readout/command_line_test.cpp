@@ -43,4 +43,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     }
 }
 
+TEST(CommandLine, AnUnknownArgumentIsQuotedWithoutTerminalControls) {
+    EXPECT_EQ(parse({"\x1b]0;x\x07"}).problem, "unknown argument '\\x1B]0;x\\x07'");
+}
+
 }  // namespace
