@@ -42,10 +42,18 @@ std::string composeReadout(const std::vector<std::int32_t>& channelValues) {
 
 std::string noDataReadout() { return composeLines(std::vector<std::string>(channelCount, noDataChannelText)); }
 
+std::optional<std::vector<std::int32_t>> shownChannelValues(const ReadResult& read) {
+    // The decoder's no-data list has four values of -1: silence, not a measurement.
+    if (holdsNoBytes(read)) return std::nullopt;
+    // Every read is decoded, a refused one too, so that its unreadable lines are reported.
+    std::vector<std::int32_t> channelValues = decodeChannelValues(read);
+    if (read.beginsInsideLine || channelValues.size() != channelCount) return std::nullopt;
+    return channelValues;
+}
+
 std::optional<std::string> readoutTextFor(const ReadResult& read) {
-    const std::vector<std::int32_t> channelValues = decodeChannelValues(read);
-    // The decoder's no-data list has four values of -1; show the silence, not -0.010 V.
     if (holdsNoBytes(read)) return noDataReadout();
-    if (channelValues.size() != channelCount) return std::nullopt;
-    return composeReadout(channelValues);
+    const std::optional<std::vector<std::int32_t>> channelValues = shownChannelValues(read);
+    if (!channelValues) return std::nullopt;
+    return composeReadout(*channelValues);
 }

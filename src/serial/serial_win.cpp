@@ -52,6 +52,7 @@ void Serial_win::connect(std::string portName) {
 
     bytesRead = 0;
     readBuffer.fill(0);
+    stopsInsideLine = true;
     const std::string path = serial_io::devicePath(locations, portName);
 
     portHandle = serial_io::openPort(locations, portName);
@@ -91,6 +92,7 @@ void Serial_win::connect(std::string portName) {
 void Serial_win::clear() {
     serial_io::discardPending(portHandle);
     serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead);
+    notePositionInLine();
     std::cout << "Serial_win::clear() " << status.portName << " port" << std::endl;
 }
 
@@ -101,15 +103,23 @@ void Serial_win::disconnect() {
     status.connected = 0;
 }
 
+// A read without bytes leaves the position as it was: the line may still go on.
+void Serial_win::notePositionInLine() {
+    if (bytesRead > 0) stopsInsideLine = readBuffer[bytesRead - 1] != '\n';
+}
+
 ReadResult Serial_win::readData() {
+    const bool beganInsideLine = stopsInsideLine;
     if (!serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead)) {
         bytesRead = 0;
         std::cerr << "\nError: Failed to read from COM port\n" << std::flush;
     } else if (bytesRead > 0) {
         readBuffer[bytesRead] = 0;
     }
+    notePositionInLine();
     ReadResult result;
     result.bytes.assign(readBuffer.begin(), readBuffer.begin() + bytesRead);
     result.count = static_cast<std::int32_t>(bytesRead);
+    result.beginsInsideLine = beganInsideLine;
     return result;
 }

@@ -26,7 +26,7 @@ private:
     std::array<double, 4> values;
 };
 
-// The writes of one burst: one string for every kind but Split, which has two.
+// The writes of one burst: one string for every kind but Split and PauseInLine, which have two.
 std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values);
 
 // Turns the escapes \r, \n, \t and \\ of a command's text into their bytes; other

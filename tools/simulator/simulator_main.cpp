@@ -194,7 +194,7 @@ public:
         } else if (verb == "burst") {
             auto kind = burstKindNamed(argument.empty() ? "regular" : argument);
             if (kind) sendBurst(*kind);
-            else complain("burst wants regular, bad-line, five-lines or split, not '" + argument + "'");
+            else complain("burst wants regular, bad-line, five-lines, split or pause-in-line, not '" + argument + "'");
         } else if (verb == "raw" && !argument.empty()) {
             terminal.send(simulator::unescapeText(argument));
         } else if (verb == "hangup" && argument.empty()) {
@@ -211,6 +211,7 @@ private:
         if (name == "bad-line") return BurstKind::BadLine;
         if (name == "five-lines") return BurstKind::FiveLines;
         if (name == "split") return BurstKind::Split;
+        if (name == "pause-in-line") return BurstKind::PauseInLine;
         return std::nullopt;
     }
 

@@ -15,6 +15,7 @@ enum class BurstKind {
     BadLine,    // the third line carries no number
     FiveLines,  // a fifth line after the four
     Split,      // the four lines in two writes with a pause between them
+    PauseInLine,  // the same, cut inside the first line, so the second write holds four line ends
 };
 
 struct Options {
