@@ -7,6 +7,7 @@
 #include <string>
 
 #include "front_panel.hpp"
+#include "leak_check.hpp"
 #include "serial_win.hpp"
 
 namespace {
@@ -34,5 +35,7 @@ int main(int argc, char** argv) {
     if (!isDirectory(locations.devRoot)) return refuse("no folder at " + locations.devRoot);
 
     Serial_win serial(locations);  // discovers the ports before the window opens
-    return runFrontPanel(serial);
+    const int status = runFrontPanel(serial);
+    checkLeaksWhileLibrariesAreLoaded();
+    return status;
 }

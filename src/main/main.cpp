@@ -3,6 +3,7 @@
 
 #include "command_line.hpp"
 #include "front_panel.hpp"
+#include "leak_check.hpp"
 #include "serial_win.hpp"
 
 namespace {
@@ -20,5 +21,7 @@ int main(int argc, char** argv) {
         case CommandAction::RunPanel: break;
     }
     Serial_win serial;  // discovers the ports before the window opens
-    return runFrontPanel(serial);
+    const int status = runFrontPanel(serial);
+    checkLeaksWhileLibrariesAreLoaded();
+    return status;
 }
