@@ -58,6 +58,7 @@ std::u32string fitLine(std::u32string_view line, std::size_t columns) {
 
 std::u32string decodeUtf8(const std::string& bytes) {
     std::u32string text;
+    text.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
@@ -85,6 +86,7 @@ std::u32string decodeUtf8(const std::string& bytes) {
 
 std::u32string fitLinesToColumns(const std::u32string& text, std::size_t columns) {
     std::u32string fitted;
+    fitted.reserve(text.size());
     std::size_t lineStart = 0;
     while (true) {
         const std::size_t lineEnd = text.find(U'\n', lineStart);
