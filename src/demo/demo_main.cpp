@@ -7,6 +7,7 @@
 #include <string>
 
 #include "front_panel.hpp"
+#include "leak_check.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 
@@ -40,5 +41,7 @@ int main(int argc, char** argv) {
     ReadingRecorder recorder;  // the file is opened, or refused, before the window
     if (recording && !startRecording(recorder, argv[4])) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
-    return runFrontPanel(serial, recorder);
+    const int status = runFrontPanel(serial, recorder);
+    checkLeaksWhileLibrariesAreLoaded();
+    return status;
 }

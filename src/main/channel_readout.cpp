@@ -44,13 +44,21 @@ std::string composeReadout(const std::vector<std::int32_t>& channelValues) {
 
 std::string noDataReadout() { return composeLines(std::vector<std::string>(channelCount, noDataChannelText)); }
 
-ReadoutUpdate readoutUpdateFor(const ReadResult& read) {
+std::optional<std::vector<std::int32_t>> shownChannelValues(const ReadResult& read) {
+    // The decoder's no-data list has four values of -1: silence, not a measurement.
+    if (holdsNoBytes(read)) return std::nullopt;
+    // Every read is decoded, a refused one too, so that its unreadable lines are reported.
     std::vector<std::int32_t> channelValues = decodeChannelValues(read);
-    // The decoder's no-data list has four values of -1; show the silence, not -0.010 V.
+    if (read.beginsInsideLine || channelValues.size() != channelCount) return std::nullopt;
+    return channelValues;
+}
+
+ReadoutUpdate readoutUpdateFor(const ReadResult& read) {
     if (holdsNoBytes(read)) return {noDataReadout(), {}};
-    if (channelValues.size() != channelCount) return {};
-    std::string text = composeReadout(channelValues);
-    return {std::move(text), std::move(channelValues)};
+    std::optional<std::vector<std::int32_t>> channelValues = shownChannelValues(read);
+    if (!channelValues) return {};
+    std::string text = composeReadout(*channelValues);
+    return {std::move(text), std::move(*channelValues)};
 }
 
 std::optional<std::string> readoutTextFor(const ReadResult& read) { return readoutUpdateFor(read).text; }

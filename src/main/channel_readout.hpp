@@ -18,8 +18,14 @@ std::string composeReadout(const std::vector<std::int32_t>& channelValues);
 // The readout while the instrument sends nothing: "C1 --.---\r\n" ... "C4 --.---\r\n".
 std::string noDataReadout();
 
-// What one read does to the readout: the four channels when it decodes to exactly four
-// values, the no-data readout when it brought no bytes, and nothing (keep the readout as it
+// The one place that decides whether a read's values are shown: the four values of a read that
+// decodes to exactly four and began at the start of a line (the first line of a read that began
+// inside one is a fragment, and would give a wrong value in a wrong channel); nothing for any
+// other read, one without bytes included. Decoding may print error lines.
+std::optional<std::vector<std::int32_t>> shownChannelValues(const ReadResult& read);
+
+// What one read does to the readout: the four channels when shownChannelValues gives them,
+// the no-data readout when it brought no bytes, and nothing (keep the readout as it
 // is) otherwise. Decoding may print error lines.
 struct ReadoutUpdate {
     std::optional<std::string> text;

@@ -16,7 +16,7 @@ void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& rea
     const StatusLine line = buildStatusLine(serial.listPorts(), selectedPortIndex);
     selectedPortIndex = line.selectedIndex;
     selectedPortName = line.selectedPortName;
-    statusText.setString(line.text);
+    statusText.setString(sf::String::fromUtf32(line.glassText.begin(), line.glassText.end()));
 }
 
 void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder) {

@@ -5,6 +5,7 @@
 #include "command_line.hpp"
 #include "display_check.hpp"
 #include "front_panel.hpp"
+#include "leak_check.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 
@@ -30,5 +31,7 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    return runFrontPanel(serial, recorder);
+    const int status = runFrontPanel(serial, recorder);
+    checkLeaksWhileLibrariesAreLoaded();
+    return status;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "glass_text.hpp"
+
 namespace {
 
 std::int32_t clampToList(std::int32_t index, std::size_t count) {
@@ -18,5 +20,6 @@ StatusLine buildStatusLine(const PortList& ports, std::int32_t selectedIndex) {
     // The list is never empty; should it be, there is no name to select.
     if (!ports.empty()) line.selectedPortName = ports[static_cast<std::size_t>(line.selectedIndex)].first;
     line.text += "\r\nConnect to: " + line.selectedPortName;
+    line.glassText = fitLinesToColumns(decodeUtf8(line.text), statusLineColumns);
     return line;
 }

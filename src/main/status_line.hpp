@@ -1,17 +1,24 @@
 // The status line: the ports found at start and the one a connect will use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "port_types.hpp"
 
+// The characters of one status line that fit on the display glass: the status font,
+// DejaVuSansMono at size 16, is monospaced, and the line starts at x = 190.
+inline constexpr std::size_t statusLineColumns = 50;
+
 struct StatusLine {
     std::int32_t selectedIndex = 0;  // the selection, kept inside the list
     std::string selectedPortName;    // the name a connect will use
-    std::string text;                // what the status line shows
+    std::string text;                // the status line's bytes, the device texts as they came
+    std::u32string glassText;        // what the glass shows: text decoded, each line cut to fit
 };
 
 // The selection clamped to the list (to its last entry when beyond it, then to 0), one line
 // "name : description\r\n" per port, an empty line and "Connect to: " + the selected name.
+// The glass text decodes the device texts as UTF-8 and cuts each line to statusLineColumns.
 StatusLine buildStatusLine(const PortList& ports, std::int32_t selectedIndex);

@@ -13,6 +13,9 @@ using PortList = std::vector<std::pair<std::string, std::string>>;
 struct ReadResult {
     std::vector<char> bytes;
     std::int32_t count = 0;
+    // True when the bytes received before this read (the clearing read's included) did not end
+    // in a line feed, or nothing is known of them yet: the read's first line is then a fragment.
+    bool beginsInsideLine = false;
 };
 
 // Whether a port is open (1) or not (0), and the name of the last port opened.

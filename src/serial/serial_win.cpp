@@ -69,6 +69,7 @@ void Serial_win::connect(std::string portName) {
 
     bytesRead = 0;
     readBuffer.fill(0);
+    stopsInsideLine = true;
     // The path as the console lines show it; a name may carry any byte.
     const std::string path = consoleSafe(serial_io::devicePath(locations, portName));
 
@@ -111,6 +112,7 @@ void Serial_win::connect(std::string portName) {
 void Serial_win::clear() {
     serial_io::discardPending(portHandle);
     serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead);
+    notePositionInLine();
     std::cout << "Serial_win::clear() " << consoleSafe(status.portName) << " port" << std::endl;
 }
 
@@ -122,7 +124,13 @@ void Serial_win::disconnect() {
     status.connected = 0;
 }
 
+// A read without bytes leaves the position as it was: the line may still go on.
+void Serial_win::notePositionInLine() {
+    if (bytesRead > 0) stopsInsideLine = readBuffer[bytesRead - 1] != '\n';
+}
+
 ReadResult Serial_win::readData() {
+    const bool beganInsideLine = stopsInsideLine;
     readFailureReports.reportHeldBack();
     const serial_io::ReadOutcome outcome =
         serial_io::readPort(portHandle, portTimeouts, readBuffer.data(), readRequestBytes, bytesRead);
@@ -132,9 +140,11 @@ ReadResult Serial_win::readData() {
     } else if (bytesRead > 0) {
         readBuffer[bytesRead] = 0;
     }
+    notePositionInLine();
     ReadResult result;
     result.bytes.assign(readBuffer.begin(), readBuffer.begin() + bytesRead);
     result.count = static_cast<std::int32_t>(bytesRead);
+    result.beginsInsideLine = beganInsideLine;
     // Nothing can come from a port whose device hung up or went away: close it, so that the
     // panel shows the port list again and the user can connect once the instrument is back.
     if (outcome == serial_io::ReadOutcome::portLost) disconnect();

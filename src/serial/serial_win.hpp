@@ -36,12 +36,16 @@ public:
 private:
     void discoverPorts();
     void clear();
+    void notePositionInLine();
 
     serial_io::PortHandle portHandle = serial_io::invalidPortHandle;
     serial_io::LineSettings portSettings{};
     serial_io::ReadTimeouts portTimeouts{};
     std::uint32_t bytesRead = 0;
     std::array<char, 1024> readBuffer{};
+    // Whether the bytes read so far stop inside a line; true from a connect until a read
+    // brings bytes, since the discard at connect may cut a line.
+    bool stopsInsideLine = true;
     PortList ports;
     PortStatus status;
     serial_io::PortLocations locations;

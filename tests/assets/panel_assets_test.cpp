@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sfml_compat.hpp"
+#include "status_line.hpp"
 
 namespace {
 
@@ -85,7 +86,7 @@ bool findPixelOffGlass(const sf::Image& panel, const Box& box, unsigned& x, unsi
 }
 
 // A text with the scene's settings: white, at its place, in its size.
-sf::Text sceneText(const sf::Font& font, unsigned size, sf::Vector2f position, const std::string& string) {
+sf::Text sceneText(const sf::Font& font, unsigned size, sf::Vector2f position, const sf::String& string) {
     sf::Text text = sfml_compat::makeText(font);
     text.setCharacterSize(size);
     text.setFillColor(sf::Color::White);
@@ -210,6 +211,39 @@ TEST_F(PanelAssets, EveryTextOfTheSceneStaysOnTheDisplayGlass) {
         EXPECT_FALSE(findPixelOffGlass(panel, box, x, y))
             << entry.name << " at " << describe(box) << " leaves the glass at (" << x << ", " << y << ")";
     }
+}
+
+TEST_F(PanelAssets, StatusCharactersAllTakeTheWidthOfOneColumn) {
+    // Device texts bring letters beyond ASCII, and the glass text adds the ellipsis and the
+    // replacement character: each a real glyph (not the box of a missing one), as wide as 'W'.
+    const float column = mono.getGlyph('W', statusSize, false).advance;
+    const Box missing = boxOf(mono.getGlyph(0xE000, statusSize, false).bounds);  // no glyph there
+    for (const std::uint32_t c : {0xE9u, 0x2026u, 0xFFFDu}) {
+        const sf::Glyph& glyph = mono.getGlyph(c, statusSize, false);
+        EXPECT_EQ(glyph.advance, column) << "U+" << std::hex << c;
+        const Box box = boxOf(glyph.bounds);
+        EXPECT_FALSE(box.left == missing.left && box.top == missing.top && box.right == missing.right &&
+                     box.bottom == missing.bottom)
+            << "U+" << std::hex << c << " is drawn as the missing glyph's box";
+    }
+}
+
+TEST_F(PanelAssets, TheLongestStatusLineStaysOnTheGlassAndOneCharacterMoreWouldNot) {
+    // Twelve lines in the widest letters, as many as the glass holds: nine ports with a description
+    // far too long, one whose line has exactly the columns that fit, the empty line, and the
+    // connect line with that port's long name.
+    PortList ports(9, {"ttyUSB0", std::string(255, 'W')});
+    ports.emplace_back(std::string(statusLineColumns - 3, 'W'), "");
+    const StatusLine line = buildStatusLine(ports, 9);
+    const sf::String shown = sf::String::fromUtf32(line.glassText.begin(), line.glassText.end());
+    const Box box = boxOf(sceneText(mono, statusSize, statusPosition, shown).getGlobalBounds());
+    unsigned x = 0, y = 0;
+    EXPECT_FALSE(findPixelOffGlass(panel, box, x, y))
+        << describe(box) << " leaves the glass at (" << x << ", " << y << ")";
+    // The limit is the glass, not a guess well inside it.
+    const std::string oneMore(statusLineColumns + 1, 'W');
+    const Box wider = boxOf(sceneText(mono, statusSize, statusPosition, oneMore).getGlobalBounds());
+    EXPECT_TRUE(findPixelOffGlass(panel, wider, x, y)) << statusLineColumns + 1 << " columns still fit: " << describe(wider);
 }
 
 }  // namespace

@@ -121,7 +121,10 @@ def faulty_reads_keep_the_readout():
         markers.pass_one()
         run.simulator.command("values " + SECOND_VALUES)
 
-        for burst, error_line in [("five-lines", None), ("bad-line", DECODER_ERROR % b"C ERR\r")]:
+        # A burst cut inside its first line: the read of its rest holds four line ends, but its
+        # first line is a fragment (".654" would show as C1 54.000).
+        for burst, error_line in [("five-lines", None), ("bad-line", DECODER_ERROR % b"C ERR\r"),
+                                  ("pause-in-line", None)]:
             errors_before = run.stdout.count(error_line) if error_line else 0
             run.simulator.command("burst " + burst)
             if error_line:

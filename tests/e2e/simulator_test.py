@@ -89,6 +89,7 @@ def bursts():
         (["--five-lines", "--hangup-after", "4"], REGULAR + five + REGULAR + five),
         (["--bad-line", "--fault-every", "3", "--hangup-after", "3"], REGULAR + REGULAR + bad),
         (["--split", "--fault-every", "1", "--hangup-after", "2"], REGULAR * 2),
+        (["--pause-in-line", "--fault-every", "1", "--hangup-after", "2"], REGULAR * 2),
     ]
     for options, expected in table:
         process, terminal = start("--values", VALUES, "--rate", "50", *options)

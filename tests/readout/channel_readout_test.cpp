@@ -43,6 +43,7 @@ struct ReadoutCase {
     const char* name;
     std::string bytes;
     std::optional<std::string> readout;  // nullopt: the readout is left as it is
+    bool beginsInsideLine = false;       // the bytes before the read stopped inside a line
 };
 
 std::ostream& operator<<(std::ostream& out, const ReadoutCase& c) { return out << c.name; }
@@ -53,7 +54,7 @@ TEST_P(ReadoutTextForTest, RebuildsOnlyOnFourValuesOrSilence) {
     const ReadoutCase& c = GetParam();
     ConsoleCapture console;  // keeps the decoder's error lines out of the test log
     const ReadResult read{std::vector<char>(c.bytes.begin(), c.bytes.end()),
-                          static_cast<std::int32_t>(c.bytes.size())};
+                          static_cast<std::int32_t>(c.bytes.size()), c.beginsInsideLine};
     EXPECT_EQ(readoutTextFor(read), c.readout);
 }
 
@@ -69,7 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadoutCase{"ThreeValues", "C1 1\r\nC2 2\r\nC3 3\r\n", std::nullopt},
         ReadoutCase{"EightValues", "C1 1\nC2 2\nC3 3\nC4 4\nC1 1\nC2 2\nC3 3\nC4 4\n", std::nullopt},
         ReadoutCase{"FourthLineNotANumber", "C1 1\r\nC2 2\r\nC3 3\r\nC4 x\r\n", std::nullopt},
-        ReadoutCase{"BytesButNoLine", "C1 1.5", std::nullopt}),
+        ReadoutCase{"BytesButNoLine", "C1 1.5", std::nullopt},
+        // The rest of a burst cut inside its first line still has four line ends: ".234" would
+        // show as C1 34.000. Whatever a read that began inside a line decodes to is not shown.
+        ReadoutCase{"BeginsInsideLine", ".234\r\nB 3.3\r\nC -0.5\r\nD 12\r\n", std::nullopt, true},
+        ReadoutCase{"BeginsInsideLineWithWholeLinesOnly", "\r\nA 1\r\nB 2\r\nC 3\r\nD 4\r\n", std::nullopt,
+                    true},
+        ReadoutCase{"SilenceAfterAFragment", "", "C1 --.---\r\nC2 --.---\r\nC3 --.---\r\nC4 --.---\r\n",
+                    true}),
     [](const testing::TestParamInfo<ReadoutCase>& info) { return std::string(info.param.name); });
 
 // The values a read shows are what the recorder gets: none for silence or a wrong count.

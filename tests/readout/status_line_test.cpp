@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+
+#include "glass_text.hpp"
 
 namespace {
 
@@ -52,6 +55,66 @@ TEST(BuildStatusLine, EmptyListSelectsNothing) {
     EXPECT_EQ(line.text, "\r\nConnect to: ");
     EXPECT_EQ(line.selectedPortName, "");
     EXPECT_EQ(line.selectedIndex, 0);
+}
+
+TEST(DecodeUtf8, GivesOneReplacementForEachBadSequence) {
+    const std::u32string bad(1, replacementCharacter);
+    const struct {
+        std::string bytes;
+        std::u32string text;
+    } cases[] = {
+        {"", U""},
+        {"A\xC3\xA9", U"A\u00E9"},
+        {"\xE2\x82\xAC", U"\u20AC"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"\xFF", bad},                                 // a byte no sequence has
+        {"\x80" "A", bad + U"A"},                      // a stray continuation byte
+        {"x\xC3", U"x" + bad},                         // cut short at the end
+        {"\xE2\x82" "A", bad + U"A"},                  // cut short by the next character
+        {"\xC0\xAF", bad + bad},                       // overlong
+        {"\xE0\x80\x80", bad + bad + bad},             // overlong
+        {"\xED\xA0\x80", bad + bad + bad},             // a surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // above U+10FFFF
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeUtf8(c.bytes), c.text) << '"' << c.bytes << '"';
+}
+
+// "ttyUSB0 : " takes 10 of the 50 columns, which leaves 40 for the description.
+TEST(BuildStatusLine, GlassTextDecodesDeviceTextAndCutsEachLineToTheGlass) {
+    const std::u32string cut(1, ellipsis);
+    const struct {
+        const char* name;
+        std::string description;
+        std::u32string glassLine;  // the port's line as the glass shows it, without "\n"
+    } cases[] = {
+        {"ASCII", "USB Serial Port (ttyUSB0)", U"ttyUSB0 : USB Serial Port (ttyUSB0)\r"},
+        {"UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC (ttyUSB0)", U"ttyUSB0 : Caf\u00E9 \u20AC (ttyUSB0)\r"},
+        {"not UTF-8", "Caf\xE9 (ttyUSB0)", U"ttyUSB0 : Caf\uFFFD (ttyUSB0)\r"},
+        {"control characters", "a\tb\x1B[2Jc\x7F\xC2\x9B", U"ttyUSB0 : a\uFFFDb\uFFFD[2Jc\uFFFD\uFFFD\r"},
+        {"exactly full", std::string(40, 'x'), U"ttyUSB0 : " + std::u32string(40, U'x') + U"\r"},
+        {"one too many", std::string(41, 'x'), U"ttyUSB0 : " + std::u32string(39, U'x') + cut + U"\r"},
+        {"255 bytes", std::string(255, 'x'), U"ttyUSB0 : " + std::u32string(39, U'x') + cut + U"\r"},
+        // Columns are characters, not bytes: forty two-byte letters fit.
+        {"full of two-byte letters", [] {
+             std::string text;
+             for (int i = 0; i < 40; ++i) text += "\xC3\xA9";
+             return text;
+         }(),
+         U"ttyUSB0 : " + std::u32string(40, U'\u00E9') + U"\r"},
+    };
+    for (const auto& c : cases) {
+        const StatusLine line = buildStatusLine({{"ttyUSB0", c.description}}, 0);
+        EXPECT_EQ(line.glassText, c.glassLine + U"\n\r\nConnect to: ttyUSB0") << c.name;
+        EXPECT_EQ(line.text, "ttyUSB0 : " + c.description + "\r\n\r\nConnect to: ttyUSB0") << c.name;
+    }
+}
+
+TEST(BuildStatusLine, ALongPortNameIsCutOnTheGlassButConnectsWhole) {
+    const std::string name(60, 'n');
+    const StatusLine line = buildStatusLine({{name, "d"}}, 0);
+    EXPECT_EQ(line.glassText, std::u32string(49, U'n') + ellipsis + U"\r\n\r\nConnect to: " +
+                                  std::u32string(37, U'n') + ellipsis);
+    EXPECT_EQ(line.selectedPortName, name);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // One read per call, ended by 1023 bytes, a 5 ms pause after data, or 2066 ms of silence.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "serial_test_support.hpp"
 
 namespace {
@@ -108,6 +111,39 @@ TEST_F(PortReading, AHangUpIsReportedOnceAndClosesThePort) {
 
     serial.disconnect();  // already closed: nothing more
     EXPECT_EQ(console.takeOut(), "");
+}
+
+// Whether a read began inside a line follows the last byte read before it, the clearing
+// read's included; a read without bytes changes nothing.
+TEST(PortReadingLinePosition, FollowsTheLastByteReadBefore) {
+    struct Case {
+        const char* name;
+        const char* clearingTick;  // "": the clearing read hears nothing and times out
+        std::vector<std::string> reads;  // "": a silent read
+        std::vector<bool> beginsInsideLine;
+    };
+    const Case cases[] = {
+        {"clearing read ends a line", "\n", {"A 1\r\n", "B 2\r\n"}, {false, false}},
+        {"clearing read ends inside a line", "~", {"A 1\r\n", "B 2\r\n"}, {true, false}},
+        {"clearing read hears nothing", "", {"A 1\r\n", "B 2\r\n"}, {true, false}},
+        {"a pause inside a line", "\n", {"A 1\r\nB 2", ".25\r\n", "C 3\r\n"}, {false, true, false}},
+        {"silence inside a line", "\n", {"A 1", "", ".5\r\n", "B 2\r\n"}, {false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeInstrument instrument;
+        ConsoleCapture console;
+        Serial_win serial{instrument.locations()};
+        if (*c.clearingTick) instrument.connectQuickly(serial, c.clearingTick);
+        else serial.connect(FakeInstrument::portName);
+        ASSERT_TRUE(serial.isConnected());
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            instrument.send(c.reads[i]);
+            const ReadResult result = serial.readData();
+            EXPECT_EQ(bytesOf(result), c.reads[i]) << "read " << i;
+            EXPECT_EQ(result.beginsInsideLine, c.beginsInsideLine[i]) << "read " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -113,14 +113,14 @@ public:
         }
     }
 
-    // Connects while a byte arrives every 10 ms, so that the clearing read ends a few
+    // Connects while a tick arrives every 10 ms, so that the clearing read ends a few
     // milliseconds after its purge instead of after the full time-out; the bytes left over
     // are discarded before the test goes on.
-    void connectQuickly(Serial_win& serial) {
+    void connectQuickly(Serial_win& serial, const std::string& tick = "~") {
         std::atomic<bool> connected{false};
         std::thread ticker([&] {
             while (!connected) {
-                write("~");
+                write(tick);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });

@@ -53,6 +53,11 @@ std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values
         const std::size_t cut = std::min(secondLine + 3, text.find('\r', secondLine));
         return {text.substr(0, cut), text.substr(cut)};
     }
+    case BurstKind::PauseInLine: {
+        const std::string text = fourLines(values);
+        const std::size_t cut = std::min<std::size_t>(3, text.find('\r'));  // after "A " and one character
+        return {text.substr(0, cut), text.substr(cut)};
+    }
     case BurstKind::Garbage:  // garbageLines makes those
     case BurstKind::Regular:
         break;

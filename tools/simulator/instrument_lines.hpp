@@ -26,8 +26,8 @@ private:
     std::array<double, 4> values;
 };
 
-// The writes of one burst: one string for every kind but Split, which has two. Garbage
-// bursts come from garbageLines.
+// The writes of one burst: one string for every kind but Split and PauseInLine, which have
+// two. Garbage bursts come from garbageLines.
 std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values);
 
 // Eight lines of random bytes: a two-byte tag, an ESC byte where the number would be (so that

@@ -195,7 +195,7 @@ public:
         } else if (verb == "burst") {
             auto kind = burstKindNamed(argument.empty() ? "regular" : argument);
             if (kind) sendBurst(*kind);
-            else complain("burst wants regular, bad-line, five-lines, split or garbage, not '" + argument + "'");
+            else complain("burst wants regular, bad-line, five-lines, split, pause-in-line or garbage, not '" + argument + "'");
         } else if (verb == "raw" && !argument.empty()) {
             terminal.send(simulator::unescapeText(argument));
         } else if (verb == "hangup" && argument.empty()) {
@@ -212,6 +212,7 @@ private:
         if (name == "bad-line") return BurstKind::BadLine;
         if (name == "five-lines") return BurstKind::FiveLines;
         if (name == "split") return BurstKind::Split;
+        if (name == "pause-in-line") return BurstKind::PauseInLine;
         if (name == "garbage") return BurstKind::Garbage;
         return std::nullopt;
     }

@@ -24,6 +24,15 @@ bool readsAsCount(const std::string& text, std::uint32_t& count) {
     return true;
 }
 
+std::optional<BurstKind> faultNamed(const std::string& option) {
+    if (option == "--bad-line") return BurstKind::BadLine;
+    if (option == "--five-lines") return BurstKind::FiveLines;
+    if (option == "--split") return BurstKind::Split;
+    if (option == "--pause-in-line") return BurstKind::PauseInLine;
+    if (option == "--garbage") return BurstKind::Garbage;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> parseValueList(const std::string& text) {
@@ -82,14 +91,9 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             options.fixedValues = *values;
         } else if (option == "--silent") {
             options.silent = true;
-        } else if (option == "--bad-line" || option == "--five-lines" || option == "--split" ||
-                   option == "--garbage") {
-            const BurstKind kind = option == "--bad-line"    ? BurstKind::BadLine
-                                   : option == "--five-lines" ? BurstKind::FiveLines
-                                   : option == "--split"      ? BurstKind::Split
-                                                              : BurstKind::Garbage;
-            if (!setFault(kind))
-                return refuse("choose at most one of --bad-line, --five-lines, --split and --garbage");
+        } else if (const auto kind = faultNamed(option)) {
+            if (!setFault(*kind))
+                return refuse("choose at most one of --bad-line, --five-lines, --split, --pause-in-line and --garbage");
         } else if (option == "--fault-every" || option == "--hangup-after" || option == "--seed") {
             auto value = takesValue();
             std::uint32_t count = 0;
@@ -134,6 +138,9 @@ Options:
   --five-lines        fault: a fifth line ("E ...") follows the four
   --split             fault: the burst comes in two writes, cut inside its second line,
                       with a pause of 100 ms between them
+  --pause-in-line     fault: the same, cut inside the first line (after its tag and the
+                      value's first character), so that the second write still holds four
+                      line ends
   --garbage           fault: eight lines of random bytes (control bytes included), each
                       with an ESC byte where its number would be
   --fault-every N     with a fault, every N-th burst is faulty (default 2)
@@ -143,7 +150,8 @@ Options:
                         values A,B,C,D | drift      fixed or drifting values
                         pause | hold | resume       stop the bursts; send only "\r\n" at the
                                                     rate instead; send bursts again
-                        burst [regular|bad-line|five-lines|split|garbage]   send one burst now
+                        burst [regular|bad-line|five-lines|split|pause-in-line|garbage]
+                                                    send one burst now
                         raw TEXT                    send TEXT now (\r, \n, \t, \\ and \xNN escapes)
                         hangup                      close the terminal and exit
   -h, --help          show this text

@@ -15,7 +15,8 @@ enum class BurstKind {
     BadLine,    // the third line carries no number
     FiveLines,  // a fifth line after the four
     Split,      // the four lines in two writes with a pause between them
-    Garbage,    // eight lines of random bytes, each with an ESC where its number would be
+    PauseInLine,  // the same, cut inside the first line, so the second write holds four line ends
+    Garbage,      // eight lines of random bytes, each with an ESC where its number would be
 };
 
 struct Options {
