@@ -4,12 +4,14 @@
 #include "command_line.hpp"
 #include "front_panel.hpp"
 #include "serial_win.hpp"
+#include "windows_console.hpp"
 
 namespace {
 constexpr int badArguments = 2;
 }
 
 int main(int argc, char** argv) {
+    attachParentConsole();  // Windows: console lines into the terminal that started the panel
     const CommandLine commandLine = parseCommandLine(argc, argv);
     switch (commandLine.action) {
         case CommandAction::ShowVersion: std::cout << versionText() << std::endl; return 0;
