@@ -303,6 +303,8 @@ class Simulator:
 class PanelRun:
     """One run of the demo panel with the simulator behind its only port."""
 
+    port_name = PORT_NAME
+
     def __init__(self, values):
         self.work = tempfile.mkdtemp(prefix="tqr350-e2e-")
         self.display = self.simulator = self.panel = None
@@ -319,14 +321,18 @@ class PanelRun:
         self.environment = dict(os.environ, DISPLAY=self.display.name)
         self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment)
         port_root = os.path.join(self.work, "port")
-        subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, PORT_NAME],
+        subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, self.port_name],
                        check=True, timeout=60)
+        self.port_tree_ready(port_root)
         self.panel = subprocess.Popen(
             [env_path("TQR350_DEMO"), os.path.join(port_root, "sys"), os.path.join(port_root, "dev")],
             cwd=asset_dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment)
         self.stdout = LineLog(self.panel.stdout, "panel stdout")
         self.stderr = LineLog(self.panel.stderr, "panel stderr")
         self.window = self._find_window()
+
+    def port_tree_ready(self, port_root):
+        """Called once the port's folder tree is laid out; a subclass may change it."""
 
     def _xdotool(self, *arguments):
         result = subprocess.run(["xdotool"] + list(arguments), stdout=subprocess.PIPE,
@@ -406,10 +412,10 @@ class PanelRun:
         return self.wait_for_screen("a steady, lit readout", steady)
 
     def connect_line(self):
-        return ("Serial_win::clear() %s port" % PORT_NAME).encode()
+        return ("Serial_win::clear() %s port" % self.port_name).encode()
 
     def closed_line(self):
-        return ("Closed %s port" % PORT_NAME).encode()
+        return ("Closed %s port" % self.port_name).encode()
 
     def close_window(self):
         """Sends the close request and returns the panel's exit status."""
