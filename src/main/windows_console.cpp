@@ -23,6 +23,6 @@ void attachParentConsole() {
     // Fails when the parent has no console (double-clicked in Explorer): the lines are dropped.
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
     // std::cout and std::cerr write through these C streams.
-    if (!outputSet && std::freopen("CONOUT$", "w", stdout) != nullptr) std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (!errorSet && std::freopen("CONOUT$", "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
+    if (!outputSet) std::freopen("CONOUT$", "w", stdout);
+    if (!errorSet) std::freopen("CONOUT$", "w", stderr);
 }
