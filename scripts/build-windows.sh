@@ -41,24 +41,32 @@ fetch_source() {
   local package="$1"
   mkdir -p "$deps/src"
   rm -rf "$deps/src/$package"-*/
-  (cd "$deps/src" && apt-get source -qq "$package/bookworm" >&2)
+  local sandbox=()  # root's downloads into a folder that APT's own user cannot enter
+  [[ $(id -u) -ne 0 ]] || sandbox=(-o APT::Sandbox::User=root)
+  (cd "$deps/src" && apt-get source -qq "${sandbox[@]}" "$package/bookworm" >"$deps/src/$package.log" 2>&1) ||
+    { cat "$deps/src/$package.log" >&2; return 1; }
   local folders=("$deps/src/$package"-*/)
   [[ -d "${folders[0]}" ]] || { echo "apt-get source $package left no folder" >&2; return 1; }
   echo "${folders[0]%/}"
 }
 
-cross_cmake() {  # cross_cmake <source> <build> <options...>: configure, build, install
+# cross_cmake <source> <build> <options...>: configures, builds and installs into the prefix;
+# the tools' output goes to <build>.log, shown when a step fails.
+cross_cmake() {
   local source="$1" binary="$2"; shift 2
-  cmake -S "$source" -B "$binary" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-    "$@" >/dev/null
-  nice -n 10 cmake --build "$binary" -j"$jobs" >/dev/null
-  cmake --install "$binary" >/dev/null
+  mkdir -p "$binary"
+  if ! { cmake -S "$source" -B "$binary" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+           -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" &&
+         nice -n 10 cmake --build "$binary" -j"$jobs" &&
+         cmake --install "$binary"; } >"$binary.log" 2>&1; then
+    cat "$binary.log" >&2
+    return 1
+  fi
 }
 
 # The prefix is current while its stamp matches this recipe's inputs.
 deps_stamp() {
-  { cat "$toolchain" "$sfml_patch"; declare -f fetch_source cross_cmake build_dependencies; } |
+  { cat "$toolchain" "$sfml_patch"; declare -f cross_cmake build_dependencies; } |
     sha256sum | cut -d' ' -f1
 }
 
