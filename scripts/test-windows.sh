@@ -24,8 +24,9 @@ cmake --build "$build" -j"$(nproc)"
 zip_path="$("$root/scripts/build-windows.sh" | tail -n 1)" || zip_path=""
 # The native demo panel and simulator draw the pictures that the Windows panel must match.
 native="$root/build"
-[[ -f "$native/CMakeCache.txt" ]] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" -j"$(nproc)" --target tqr350-demo tqr350-simulator >/dev/null
+native_built=1
+{ [[ -f "$native/CMakeCache.txt" ]] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; } &&
+  cmake --build "$native" -j"$(nproc)" --target tqr350-demo tqr350-simulator >/dev/null || native_built=0
 
 # Wine headless and quiet, in a prefix of its own that this script alone uses.
 export WINEPREFIX="$build/wineprefix"
@@ -40,7 +41,7 @@ if [[ ! -d "$WINEPREFIX/dosdevices" ]]; then
   timeout 60 "$wineserver_program" -w || true
 fi
 # One Wine session for every program below: the server stays until stop_wine.
-"$wineserver_program" -p
+timeout 60 "$wineserver_program" -p
 
 # Wine's device set-up service lists a COM port only with these values; the serial tests run
 # without them (they check the list of a machine without ports).
@@ -71,6 +72,7 @@ done < "$build/windows_test_programs.txt"
 echo "=== the Windows zip $(basename "$zip_path") (Wine)"
 panel_status=0
 [[ -f "$zip_path" ]] || { echo "scripts/build-windows.sh made no zip"; panel_status=1; }
+[[ $native_built -eq 1 ]] || { echo "the native demo panel did not build"; panel_status=1; }
 [[ $panel_status -ne 0 ]] || list_com5 || panel_status=1
 if [[ $panel_status -eq 0 ]]; then
   timeout 900 python3 "$root/tests/windows/instrument_driver.py" \
