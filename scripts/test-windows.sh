@@ -40,8 +40,9 @@ if [[ ! -d "$WINEPREFIX/dosdevices" ]]; then
   timeout 300 "$wine_program" wineboot -i >/dev/null 2>&1
   timeout 60 "$wineserver_program" -w || true
 fi
-# One Wine session for every program below: the server stays until stop_wine.
-timeout 60 "$wineserver_program" -p
+# One Wine session for every program below: the server stays until stop_wine (a server that
+# already runs for the prefix refuses and serves instead).
+timeout 60 "$wineserver_program" -p || true
 
 # Wine's device set-up service lists a COM port only with these values; the serial tests run
 # without them (they check the list of a machine without ports).
