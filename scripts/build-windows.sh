@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the front panel for 64-bit Windows with mingw-w64 and packs
 # dist/tqr350-<version>-windows-x64.zip: tqr350.exe (linked statically), medias/, fonts/ with
-# the fonts' licences, and README.txt. Prints the zip's path as its last line.
+# the fonts' licences, and README.txt. Prints the zip's path on standard output, and its
+# progress on standard error.
 #
 # FreeType and SFML for Windows are built from Debian 12's own source packages (apt-get source,
 # which checks them against their .dsc) into build-windows-panel/deps/prefix, once; later runs
@@ -15,6 +16,8 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 sfml_patch="$root/cmake/patches/sfml-2.5-mingw-opengl32.patch"
 jobs="$(nproc)"
 
+# Everything but the zip's path goes to standard error; the path goes to descriptor 3.
+exec 3>&1 1>&2
 "$root/scripts/install-deps.sh"
 
 as_root() {
@@ -130,7 +133,7 @@ pack_zip() {
   sed "s/@VERSION@/$version/" "$root/scripts/windows-readme.txt" | sed 's/$/\r/' >"$stage/README.txt"
   rm -f "$zip"
   (cd "$build/stage" && zip -q -r -X "$zip" "tqr350-$version-windows-x64")
-  echo "$zip"
+  echo "$zip" >&3
 }
 
 build_dependencies

@@ -21,7 +21,7 @@ cmake -S "$root/tests/windows" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
-zip_path="$("$root/scripts/build-windows.sh" | tail -n 1)" || zip_path=""
+zip_path="$("$root/scripts/build-windows.sh")" || zip_path=""
 # The native demo panel and simulator draw the pictures that the Windows panel must match.
 native="$root/build"
 native_built=1
