@@ -8,9 +8,10 @@ set(CMAKE_C_COMPILER ${TQR350_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TQR350_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TQR350_MINGW_TRIPLET}-windres)
 
-# Look for headers and libraries only in the mingw tree (and any prefix added to it);
+# Look for headers, libraries and packages only in the mingw tree and in the prefixes named by
+# CMAKE_PREFIX_PATH (Windows builds of libraries, such as scripts/build-windows.sh makes);
 # run build tools from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${TQR350_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${TQR350_MINGW_TRIPLET} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -8,6 +8,7 @@
 #include "leak_check.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
+#include "windows_console.hpp"
 
 namespace {
 constexpr int badArguments = 2;
@@ -15,6 +16,7 @@ constexpr int startFailed = 1;
 }
 
 int main(int argc, char** argv) {
+    attachParentConsole();  // Windows: console lines into the terminal that started the panel
     const CommandLine commandLine = parseCommandLine(argc, argv);
     switch (commandLine.action) {
         case CommandAction::ShowVersion: std::cout << versionText() << std::endl; return 0;

@@ -308,6 +308,8 @@ class PanelRun:
     """One run of the demo panel with the simulator behind its only port. panel_arguments go
     after the demo's two folders; rate is the simulator's bursts a second."""
 
+    port_name = PORT_NAME
+
     def __init__(self, values, panel_arguments=(), rate=20, simulator_options=()):
         self.work = tempfile.mkdtemp(prefix="tqr350-e2e-")
         self.display = self.simulator = self.panel = None
@@ -325,8 +327,9 @@ class PanelRun:
         self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate,
                                    simulator_options)
         port_root = os.path.join(self.work, "port")
-        subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, PORT_NAME],
+        subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, self.port_name],
                        check=True, timeout=60)
+        self.port_tree_ready(port_root)
         self.panel = subprocess.Popen(
             [env_path("TQR350_DEMO"), os.path.join(port_root, "sys"), os.path.join(port_root, "dev")]
             + panel_arguments,
@@ -334,6 +337,9 @@ class PanelRun:
         self.stdout = LineLog(self.panel.stdout, "panel stdout")
         self.stderr = LineLog(self.panel.stderr, "panel stderr")
         self.window = self._find_window()
+
+    def port_tree_ready(self, port_root):
+        """Called once the port's folder tree is laid out; a subclass may change it."""
 
     def _xdotool(self, *arguments):
         result = subprocess.run(["xdotool"] + list(arguments), stdout=subprocess.PIPE,
@@ -413,10 +419,10 @@ class PanelRun:
         return self.wait_for_screen("a steady, lit readout", steady)
 
     def connect_line(self):
-        return ("Serial_win::clear() %s port" % PORT_NAME).encode()
+        return ("Serial_win::clear() %s port" % self.port_name).encode()
 
     def closed_line(self):
-        return ("Closed %s port" % PORT_NAME).encode()
+        return ("Closed %s port" % self.port_name).encode()
 
     def request_close(self):
         """Sends the close request, as a window manager does, without waiting for its effect."""

@@ -1,0 +1,28 @@
+// Joins the console of the terminal that started the windowed program (see the header).
+#include "windows_console.hpp"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+// True when the stream already leads somewhere: a file, a pipe or a console handed over by the
+// caller (tqr350.exe > panel.log 2>&1). A windowed program started from a terminal has none.
+bool streamIsSet(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+void attachParentConsole() {
+    const bool outputSet = streamIsSet(STD_OUTPUT_HANDLE);
+    const bool errorSet = streamIsSet(STD_ERROR_HANDLE);
+    if (outputSet && errorSet) return;
+    // Fails when the parent has no console (double-clicked in Explorer): the lines are dropped.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    // std::cout and std::cerr write through these C streams.
+    if (!outputSet) std::freopen("CONOUT$", "w", stdout);
+    if (!errorSet) std::freopen("CONOUT$", "w", stderr);
+}
