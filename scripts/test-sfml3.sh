@@ -44,6 +44,27 @@ if [[ "$(cat "$stamp" 2>/dev/null)" != "$tarball_sha256" ]]; then
   echo "$tarball_sha256" >"$stamp"
 fi
 
+# Which SFML the project's CMake takes: Debian's when nothing names another (the install above
+# stays unseen), and the install that SFML_DIR names, also when that one is an SFML 2.
+check_sfml_choice() {  # check_sfml_choice EXPECTED_SFML_DIR [CMAKE_OPTION...]
+  local expected="$1" scratch="$build/sfml-choice" found
+  shift
+  rm -rf "$scratch"
+  cmake -S "$root" -B "$scratch" -DTQR350_TESTS=OFF -DTQR350_BENCHMARKS=OFF "$@" >/dev/null
+  found="$(sed -n 's/^SFML_DIR:PATH=//p' "$scratch/CMakeCache.txt")"
+  rm -rf "$scratch"
+  [[ "$found" == "$expected" ]] && return 0
+  echo "SFML 3: CMake took the SFML in $found, expected $expected (options: $*)" >&2
+  return 1
+}
+debian_sfml="$(dirname "$(dpkg -L libsfml-dev | grep '/SFMLConfig\.cmake$')")"
+other_sfml2="$build/sfml-2-elsewhere"  # Debian's SFML 2.5 seen through another folder
+mkdir -p "$other_sfml2"
+echo "include(\"$debian_sfml/SFMLConfig.cmake\")" >"$other_sfml2/SFMLConfig.cmake"
+echo "include(\"$debian_sfml/SFMLConfigVersion.cmake\")" >"$other_sfml2/SFMLConfigVersion.cmake"
+check_sfml_choice "$debian_sfml"
+check_sfml_choice "$other_sfml2" -DSFML_DIR="$other_sfml2"
+
 # The project against it: a plain build, without the benchmarks, which time SFML-free code.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_BENCHMARKS=OFF \
   -DSFML_DIR="$prefix/lib/cmake/SFML" >/dev/null
