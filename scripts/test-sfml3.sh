@@ -7,14 +7,14 @@
 # private Xvfb display when there is none.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-tarball="${TQR350_SFML3_TARBALL:-$root/../shared/deps/SFML-3.0.2.tar.gz}"
+tarball="${TQR350_SFML3_TARBALL:-$(dirname "$root")/shared/deps/SFML-3.0.2.tar.gz}"
 tarball_sha256=4ec112c9d011405049ab3b96ba1915675f08d8ab16f5c62d317ed1b14fbe33d4
 build="$root/build-sfml3"
 prefix="$build/sfml-3.0.2"
 jobs="$(nproc)"
 
 if [[ ! -f "$tarball" ]]; then
-  echo "SFML 3: skipped, no source tarball at $tarball"
+  echo "SFML 3: skipped, no source tarball at $tarball; the tests ran against SFML 2.5 only"
   exit 0
 fi
 "$root/scripts/install-deps.sh"
