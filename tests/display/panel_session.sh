@@ -31,7 +31,7 @@ wait_for_window() {
     fail "no window titled \"$window_title\" appeared"
   local tries=0 place
   until place=$(window_place) && window_wholly_on_screen $place; do
-    ((tries++ < 50)) || fail "the window opened at $place, not wholly on the $(xdotool getdisplaygeometry) screen"
+    ((tries++ < 50)) || fail "the window opened at (x y width height) $place, not wholly on the $(xdotool getdisplaygeometry | tr ' ' x) screen"
     sleep 0.1
   done
   xdotool windowmove --sync "$PANEL_WINDOW" 0 0 >/dev/null 2>&1 || xdotool windowmove "$PANEL_WINDOW" 0 0
