@@ -38,6 +38,8 @@ status=0
 # One test at a time: the window tests share the display and its mouse pointer.
 ctest --test-dir "$root/build" --output-on-failure || status=1
 ctest --test-dir "$root/build-asan" --output-on-failure || status=1
+# Every test again against SFML 3.0.2, when its source tarball is beside the repository.
+"$root/scripts/test-sfml3.sh" || status=1
 if [[ -x "$root/scripts/test-windows.sh" ]]; then
   "$root/scripts/test-windows.sh" || status=1
 fi

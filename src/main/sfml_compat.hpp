@@ -11,11 +11,24 @@
 
 namespace sfml_compat {
 
+// The size of the desktop, in pixels.
+inline sf::Vector2i desktopSize() {
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+#if SFML_VERSION_MAJOR >= 3
+    return sf::Vector2i(desktop.size);
+#else
+    return sf::Vector2i(static_cast<int>(desktop.width), static_cast<int>(desktop.height));
+#endif
+}
+
 inline void openWindow(sf::RenderWindow& window, unsigned width, unsigned height, unsigned bitsPerPixel,
                        const sf::String& title) {
 #if SFML_VERSION_MAJOR >= 3
     window.create(sf::VideoMode({width, height}, bitsPerPixel), title, sf::Style::Default,
                   sf::State::Windowed, sf::ContextSettings{});
+    // SFML 3.0 opens a window at the screen's size less half the window's, mostly off the
+    // screen wherever no window manager places it: centre it, as SFML 2 does.
+    window.setPosition((desktopSize() - sf::Vector2i(window.getSize())) / 2);
 #else
     window.create(sf::VideoMode(width, height, bitsPerPixel), title, sf::Style::Default,
                   sf::ContextSettings{});

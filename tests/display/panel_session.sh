@@ -23,12 +23,31 @@ start_panel() {
   PANEL_PID=$!
 }
 
-# wait_for_window: finds the panel's window, moves it to the screen's top-left corner and
-# sets PANEL_WINDOW.
+# wait_for_window: finds the panel's window once it is on screen, checks that it lies wholly on
+# the screen where the panel opened it, moves it to the screen's top-left corner and sets
+# PANEL_WINDOW.
 wait_for_window() {
-  PANEL_WINDOW=$(timeout 30 xdotool search --sync --name "^${window_title//|/\\|}\$" | head -n 1) ||
+  PANEL_WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name "^${window_title//|/\\|}\$" | head -n 1) ||
     fail "no window titled \"$window_title\" appeared"
+  local tries=0 place
+  until place=$(window_place) && window_wholly_on_screen $place; do
+    ((tries++ < 50)) || fail "the window opened at (x y width height) $place, not wholly on the $(xdotool getdisplaygeometry | tr ' ' x) screen"
+    sleep 0.1
+  done
   xdotool windowmove --sync "$PANEL_WINDOW" 0 0 >/dev/null 2>&1 || xdotool windowmove "$PANEL_WINDOW" 0 0
+}
+
+# window_place: "X Y WIDTH HEIGHT" of the panel's window on the screen.
+window_place() {
+  xwininfo -id "$PANEL_WINDOW" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# window_wholly_on_screen X Y WIDTH HEIGHT
+window_wholly_on_screen() {
+  local screen_width screen_height
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  (($1 >= 0 && $2 >= 0 && $1 + $3 <= screen_width && $2 + $4 <= screen_height))
 }
 
 # wait_for_exit [SECONDS]: waits for the panel to end; sets PANEL_STATUS.

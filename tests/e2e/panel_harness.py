@@ -355,7 +355,9 @@ class PanelRun:
                   % (self.panel.returncode, self.display.name,
                      "running" if self.display.process.poll() is None else "ended",
                      self.stdout.dump(), self.stderr.dump()))
-            result = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(WINDOW_TITLE)],
+            # Only a mapped window: an unmapped one cannot be shot or clicked yet.
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                     "^%s$" % re.escape(WINDOW_TITLE)],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                     env=self.environment, timeout=WAIT)
             ids = result.stdout.split()

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <SFML/Window/Mouse.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
@@ -51,21 +53,47 @@ TEST(StatusStep, ShowsThePlaceholderAndClampsTheSelection) {
     EXPECT_EQ(selectedPortIndex, 0);
 }
 
+// Polls the condition until it holds or five seconds have passed; says whether it held.
+template <typename Condition>
+bool waitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 class PressStep : public testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
         sfml_compat::openWindow(window, 829, 603, 32, "press step");
         selectedPortIndex = 0;
+        // The cursor reaches only the part of the window that is on the screen.
+        ASSERT_TRUE(waitUntil([this] { return wholeOnScreen(); }))
+            << "the window stays at " << window.getPosition().x << "," << window.getPosition().y
+            << ", not wholly on the " << sfml_compat::desktopSize().x << "x" << sfml_compat::desktopSize().y
+            << " screen";
     }
     void TearDown() override {
         if (window.isOpen()) window.close();
     }
 
-    // Moves the cursor to the window pixel and handles one press there.
-    void pressAt(sf::Vector2i pixel) {
+    bool wholeOnScreen() const {
+        const sf::Vector2i topLeft = window.getPosition();
+        const sf::Vector2i bottomRight = topLeft + sf::Vector2i(window.getSize());
+        const sf::Vector2i screen = sfml_compat::desktopSize();
+        return topLeft.x >= 0 && topLeft.y >= 0 && bottomRight.x <= screen.x && bottomRight.y <= screen.y;
+    }
+
+    // Moves the cursor to the window pixel and, once it is there, handles one press.
+    testing::AssertionResult pressAt(sf::Vector2i pixel) {
         sf::Mouse::setPosition(pixel, window);
+        if (!waitUntil([&] { return sf::Mouse::getPosition(window) == pixel; }))
+            return testing::AssertionFailure() << "the cursor does not reach " << pixel.x << "," << pixel.y;
         runPressStep(serial.get(), window, selectedPortName, displayOn);
+        return testing::AssertionSuccess();
     }
 
     NoPortSerial serial;
@@ -92,7 +120,7 @@ TEST_F(PressStep, ActsOnTheKeyUnderTheCursor) {
         {{395, 430}, 0, true},   // pad up again: stays at 0
     };
     for (const Case& press : presses) {
-        pressAt(press.pixel);
+        ASSERT_TRUE(pressAt(press.pixel));
         EXPECT_EQ(selectedPortIndex, press.index) << press.pixel.x << "," << press.pixel.y;
         EXPECT_EQ(displayOn, press.displayOn) << press.pixel.x << "," << press.pixel.y;
     }
