@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from panel_harness import (CONNECT_KEY, DISPLAY_AREA, DISPLAY_BUTTON, LINK_BUTTON, READOUT_AREA,
+from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON, READOUT_AREA,
                            STATUS_AREA, WAIT, PanelRun, TestFailure, check, env_path, run_cases,
                            wait_until)
 
@@ -61,13 +61,7 @@ def connect_key_readout_display_and_close():
         second = run.wait_for_steady_readout()
         check(not second.same(first, READOUT_AREA), "two sets of values show the same readout")
 
-        run.click(DISPLAY_BUTTON)
-        run.wait_for_screen("the display to go dark under the blue button",
-                            lambda shot: run.blue_button_shown(shot) and run.display_dark(shot))
-        run.click(DISPLAY_BUTTON)
-        back = run.wait_for_screen("the display to come back",
-                                   lambda shot: run.blue_button_gone(shot) and run.readout_lit(shot))
-        check(back.same(second, DISPLAY_AREA), "the readout came back different")
+        back = run.toggle_display_off_and_on(second)
         check(run.green_button_gone(back), "the green button picture came back while connected")
 
         close_and_expect(run, closed_lines=1)

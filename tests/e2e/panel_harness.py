@@ -410,6 +410,18 @@ class PanelRun:
     def display_dark(self, shot):
         return shot.same(self.art.bare, DISPLAY_AREA)
 
+    def toggle_display_off_and_on(self, shown):
+        """Switches the display off and on again with the DISPLAY key while a readout is shown;
+        the readout must come back as it was. Returns the screen it came back on."""
+        self.click(DISPLAY_BUTTON)
+        self.wait_for_screen("the display to go dark under the blue button",
+                             lambda shot: self.blue_button_shown(shot) and self.display_dark(shot))
+        self.click(DISPLAY_BUTTON)
+        back = self.wait_for_screen("the display to come back",
+                                    lambda shot: self.blue_button_gone(shot) and self.readout_lit(shot))
+        check(back.same(shown, DISPLAY_AREA), "the readout came back different")
+        return back
+
     def wait_for_steady_readout(self):
         """A lit readout that two screenshots in a row agree on."""
         previous = [None]

@@ -30,7 +30,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from panel_harness import (CONNECT_KEY, DISPLAY_AREA, DISPLAY_BUTTON, LINK_BUTTON,  # noqa: E402
+from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON,  # noqa: E402
                            READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, LineLog, PanelArt,
                            PanelRun, PrivateDisplay, TestFailure, check, wait_until)
 
@@ -124,7 +124,8 @@ class WinePanelRun(PanelRun):
         self.folder, self.wine = folder, wine
         super().__init__(None)
 
-    def _start(self, values):
+    def _start(self, values, *_simulator_and_panel_options):
+        # The instrument driver plays COM5 here, not the simulator; the exe takes no arguments.
         self.art = PanelArt(self.folder)
         self.display = PrivateDisplay()
         self.environment = dict(os.environ, DISPLAY=self.display.name)
@@ -291,13 +292,7 @@ def whole_run(folder, wine):
         second = run.wait_for_screen("the readout to show the driver's second values",
                                      lambda shot: shot.same(reference.second_values, DISPLAY_AREA))
 
-        run.click(DISPLAY_BUTTON)
-        run.wait_for_screen("the display to go dark under the blue button",
-                            lambda shot: run.blue_button_shown(shot) and run.display_dark(shot))
-        run.click(DISPLAY_BUTTON)
-        back = run.wait_for_screen("the display to come back",
-                                   lambda shot: run.blue_button_gone(shot) and run.readout_lit(shot))
-        check(back.same(second, DISPLAY_AREA), "the readout came back different")
+        back = run.toggle_display_off_and_on(second)
 
         # The driver stops first: a closed port would leave its terminal's buffer to fill.
         instrument.send(None)
