@@ -42,11 +42,12 @@ add_custom_command(
   OUTPUT ${fuzzer}
   COMMAND ${TQR350_CLANGXX} ${fuzz_flags} -I${src_dir}/main -I${src_dir}/serial
           ${fuzz_source_dir}/decode_channel_values_fuzzer.cpp ${src_dir}/main/channel_decoder.cpp
-          ${src_dir}/serial/console_text.cpp ${src_dir}/serial/console_flood_limit.cpp
+          ${src_dir}/serial/console_text.cpp ${src_dir}/serial/utf8_sequence.cpp ${src_dir}/serial/console_flood_limit.cpp
           -o ${fuzzer}
   DEPENDS ${fuzz_source_dir}/decode_channel_values_fuzzer.cpp ${src_dir}/main/channel_decoder.cpp
           ${src_dir}/main/channel_decoder.hpp ${src_dir}/serial/port_types.hpp
           ${src_dir}/serial/console_text.cpp ${src_dir}/serial/console_text.hpp
+          ${src_dir}/serial/utf8_sequence.cpp ${src_dir}/serial/utf8_sequence.hpp
           ${src_dir}/serial/console_flood_limit.cpp ${src_dir}/serial/console_flood_limit.hpp
   COMMENT "Building the decoder fuzzer with clang++ and libFuzzer"
   VERBATIM)
