@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), and runs every test of both builds against a private Xvfb
-# display, then the Windows build's tests under Wine.
+# display, then every test again against SFML 3 (when its source tarball is beside the
+# repository), and the Windows build's tests and release zip under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
