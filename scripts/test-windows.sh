@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows test programs with mingw-w64 (the serial link's Windows body, the
-# readout, and GoogleTest from Debian's sources) and runs them under Wine in a private prefix,
+# readings, and GoogleTest from Debian's sources) and runs them under Wine in a private prefix,
 # where a pseudo-terminal played by tests/windows/instrument_driver.py is the port COM5.
 # Then builds the release zip (scripts/build-windows.sh) and runs the panel from it under Wine,
 # end to end (tests/windows/panel_wine_test.py), in the same Wine session.

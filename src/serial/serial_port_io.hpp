@@ -1,6 +1,6 @@
 // The operating system's serial port services behind one small API of free functions.
-// serial_port_io_linux.cpp and serial_port_io_windows.cpp are its two bodies; nothing of
-// either platform's types leaks through this header.
+// linux/ and windows/ hold its two bodies, each split into port discovery and port I/O;
+// nothing of either platform's types leaks through this header.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 # Builds the decoder's libFuzzer target with clang++ (whatever compiler builds the rest) and
-# registers a bounded fuzzing run with CTest. Included from tests/readout/CMakeLists.txt.
+# registers a bounded fuzzing run with CTest. Included from tests/readings/CMakeLists.txt.
 if(WIN32)
   return()
 endif()
@@ -40,15 +40,15 @@ set(src_dir ${PROJECT_SOURCE_DIR}/src)
 file(MAKE_DIRECTORY ${fuzz_work_dir}/corpus)
 add_custom_command(
   OUTPUT ${fuzzer}
-  COMMAND ${TQR350_CLANGXX} ${fuzz_flags} -I${src_dir}/main -I${src_dir}/serial
-          ${fuzz_source_dir}/decode_channel_values_fuzzer.cpp ${src_dir}/main/channel_decoder.cpp
-          ${src_dir}/serial/console_text.cpp ${src_dir}/serial/utf8_sequence.cpp ${src_dir}/serial/console_flood_limit.cpp
+  COMMAND ${TQR350_CLANGXX} ${fuzz_flags} -I${src_dir}/readings -I${src_dir}/serial -I${src_dir}/text
+          ${fuzz_source_dir}/decode_channel_values_fuzzer.cpp ${src_dir}/readings/channel_decoder.cpp
+          ${src_dir}/text/console_text.cpp ${src_dir}/text/utf8_sequence.cpp ${src_dir}/text/console_flood_limit.cpp
           -o ${fuzzer}
-  DEPENDS ${fuzz_source_dir}/decode_channel_values_fuzzer.cpp ${src_dir}/main/channel_decoder.cpp
-          ${src_dir}/main/channel_decoder.hpp ${src_dir}/serial/port_types.hpp
-          ${src_dir}/serial/console_text.cpp ${src_dir}/serial/console_text.hpp
-          ${src_dir}/serial/utf8_sequence.cpp ${src_dir}/serial/utf8_sequence.hpp
-          ${src_dir}/serial/console_flood_limit.cpp ${src_dir}/serial/console_flood_limit.hpp
+  DEPENDS ${fuzz_source_dir}/decode_channel_values_fuzzer.cpp ${src_dir}/readings/channel_decoder.cpp
+          ${src_dir}/readings/channel_decoder.hpp ${src_dir}/serial/port_types.hpp
+          ${src_dir}/text/console_text.cpp ${src_dir}/text/console_text.hpp
+          ${src_dir}/text/utf8_sequence.cpp ${src_dir}/text/utf8_sequence.hpp
+          ${src_dir}/text/console_flood_limit.cpp ${src_dir}/text/console_flood_limit.hpp
   COMMENT "Building the decoder fuzzer with clang++ and libFuzzer"
   VERBATIM)
 add_custom_target(decode_channel_values_fuzzer ALL DEPENDS ${fuzzer})

@@ -1,5 +1,5 @@
-// The Windows body of the serial platform layer: the device set-up service lists the ports,
-// the Win32 file and communications calls open, configure, read and close one.
+// Windows port I/O: the Win32 file and communications calls open, configure, read and
+// close one port.
 #include "serial_port_io.hpp"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -9,12 +9,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// initguid.h makes devguid.h define GUID_DEVCLASS_PORTS here instead of only declaring it.
-#include <initguid.h>
-#include <devguid.h>
-#include <setupapi.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace serial_io {
@@ -22,33 +19,12 @@ namespace serial_io {
 static_assert(sizeof(DCB) <= sizeof(LineSettings::native), "a DCB must fit in LineSettings::native");
 static_assert(alignof(DCB) <= alignof(std::max_align_t), "LineSettings::native is too loosely aligned");
 static_assert(sizeof(DCB) == 28, "the DCB of the Win32 API is 28 bytes long");
-#ifdef _WIN64
-static_assert(sizeof(SP_DEVINFO_DATA) == 32, "SP_DEVINFO_DATA of 64-bit Windows is 32 bytes long");
-#endif
 
 namespace {
-
-constexpr DWORD friendlyNameBufferSize = 256;
 
 HANDLE toHandle(PortHandle port) { return reinterpret_cast<HANDLE>(port); }
 
 PortHandle fromHandle(HANDLE handle) { return reinterpret_cast<PortHandle>(handle); }
-
-// Text of one device's friendly name, or false when it has none or it does not fit.
-bool readFriendlyName(HDEVINFO deviceSet, SP_DEVINFO_DATA& device, std::string& name) {
-    char buffer[friendlyNameBufferSize] = {};
-    if (!SetupDiGetDeviceRegistryPropertyA(deviceSet, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                           reinterpret_cast<PBYTE>(buffer), friendlyNameBufferSize,
-                                           nullptr)) {
-        return false;
-    }
-    // A stored text need not end in a zero byte; never read past the buffer.
-    const void* end = std::memchr(buffer, '\0', sizeof buffer);
-    const std::size_t length =
-        end ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) : sizeof buffer;
-    name.assign(buffer, length);
-    return true;
-}
 
 // A name holding a path separator or a drive colon would turn "\\.\" + name into the path of
 // a file or a volume instead of a device.
@@ -118,25 +94,6 @@ ReadOutcome outcomeOfFailedRead(HANDLE handle, DWORD error) {
 }
 
 }  // namespace
-
-bool listPortDescriptions(const PortLocations&, std::vector<std::string>& descriptions) {
-    descriptions.clear();
-    HDEVINFO deviceSet = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (deviceSet == INVALID_HANDLE_VALUE) return false;
-
-    SP_DEVINFO_DATA device{};
-    device.cbSize = sizeof(SP_DEVINFO_DATA);
-    for (DWORD index = 0; SetupDiEnumDeviceInfo(deviceSet, index, &device); ++index) {
-        std::string name;
-        if (readFriendlyName(deviceSet, device, name)) descriptions.push_back(std::move(name));
-    }
-    SetupDiDestroyDeviceInfoList(deviceSet);
-    return true;
-}
-
-std::string devicePath(const PortLocations&, const std::string& portName) {
-    return "\\\\.\\" + portName;
-}
 
 PortHandle openPort(const PortLocations& locations, const std::string& portName, OpenFailure* failure) {
     if (!isPlainDeviceName(portName)) {
