@@ -16,6 +16,8 @@ struct CourierEvent {
     enum class Kind {
         Connected,     // code: the broker's connect answer (0: accepted)
         Disconnected,  // code: the library's reason (0: asked for); systemError: errno then
+        NetworkEnded,  // the network thread's last word, or a connect that failed at once;
+                       // code: the library's result; systemError: errno then
         Delivered,     // code: the message id the broker acknowledged
         LibraryError,  // text: an error line the library logged (TLS details)
         Stop,          // the owner asks for a clean end

@@ -45,7 +45,7 @@ void onDisconnect(mosquitto* client, void* userData, int code) {
     const int systemError = errno;
     // One connection per run of the network thread: the courier decides when to try again,
     // so the library's own reconnecting is switched off by marking the client disconnected,
-    // which ends the thread.
+    // which ends the thread's loop.
     if (code != MOSQ_ERR_SUCCESS) mosquitto_disconnect(client);
     inboxOf(userData).addEvent({CourierEvent::Kind::Disconnected, code, systemError, {}});
 }
@@ -68,8 +68,10 @@ std::string readingsCount(std::size_t count) {
 }
 
 // "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed" gives
-// "certificate verify failed"; other lines stay as they are.
+// "certificate verify failed", "Error: host name verification failed." gives
+// "host name verification failed".
 std::string libraryDetail(const std::string& line) {
+    if (line.rfind("Error: ", 0) == 0) return withoutFinalStop(line.substr(7));
     if (line.rfind("OpenSSL Error", 0) == 0) {
         const std::size_t colons = line.rfind("::");
         if (colons != std::string::npos) return line.substr(colons + 2);
@@ -107,6 +109,7 @@ public:
             handOver(batch.readings);
         }
         finish();
+        joinNetwork();
         mosquitto_destroy(client);
     }
 
@@ -118,20 +121,23 @@ private:
     void attempt() {
         refusal.clear();
         libraryError.clear();
+        lostCode = MOSQ_ERR_SUCCESS;
         link = Link::Connecting;
         errno = 0;
-        int code = mosquitto_connect_async(client, target.host.c_str(), target.port, keepAliveSeconds);
-        int systemError = errno;
-        if (code == MOSQ_ERR_SUCCESS) {
-            code = mosquitto_loop_start(client);
-            systemError = errno;
-            if (code == MOSQ_ERR_SUCCESS) {
-                loopRunning = true;
-                return;
-            }
+        const int code = mosquitto_connect_async(client, target.host.c_str(), target.port, keepAliveSeconds);
+        const int systemError = errno;
+        if (code != MOSQ_ERR_SUCCESS) {
+            // Through the inbox, so that the library's error lines of this attempt come first.
+            inbox.addEvent({CourierEvent::Kind::NetworkEnded, code, systemError, {}});
+            return;
         }
-        // Through the inbox, so that the library's error lines of this attempt come first.
-        inbox.addEvent({CourierEvent::Kind::Disconnected, code, systemError, {}});
+        // libmosquitto's own network loop, on a thread of ours rather than through
+        // mosquitto_loop_start, whose thread ends without a word when a TLS handshake fails.
+        network = std::thread([client = client, &inbox = inbox] {
+            const int result = mosquitto_loop_forever(client, keepAliveSeconds * 1000, 1);
+            const int error = errno;
+            inbox.addEvent({CourierEvent::Kind::NetworkEnded, result, error, {}});
+        });
     }
 
     void handle(const CourierEvent& event) {
@@ -142,7 +148,15 @@ private:
             else refusal = withoutFinalStop(mosquitto_connack_string(event.code));
             break;
         case CourierEvent::Kind::Disconnected:
-            if (link != Link::Away) linkDown(event.code, event.systemError);
+            if (event.code != MOSQ_ERR_SUCCESS && lostCode == MOSQ_ERR_SUCCESS) {
+                lostCode = event.code;
+                lostError = event.systemError;
+            }
+            break;
+        case CourierEvent::Kind::NetworkEnded:
+            joinNetwork();
+            if (lostCode != MOSQ_ERR_SUCCESS) linkDown(lostCode, lostError);
+            else linkDown(event.code, event.systemError);
             break;
         case CourierEvent::Kind::Delivered:
             if (offlineSent && event.code == offlineMessageId) offlineDelivered = true;
@@ -171,7 +185,6 @@ private:
     }
 
     void linkDown(int code, int systemError) {
-        endLoop(false);
         link = Link::Away;
         if (stopping) return;
         if (!awayAnnounced) {
@@ -204,10 +217,10 @@ private:
         }
     }
 
-    void endLoop(bool force) {
-        if (!loopRunning) return;
-        mosquitto_loop_stop(client, force);
-        loopRunning = false;
+    // The network thread ends after its connection: at once after a failure or the goodbye,
+    // within the keep-alive time while a connect to a silent host is under way.
+    void joinNetwork() {
+        if (network.joinable()) network.join();
     }
 
     std::size_t room() const {
@@ -254,10 +267,10 @@ private:
             phaseDeadline = now + closeBudget;
             return false;
         }
-        // The network thread ends on its own after the goodbye (the Disconnected event);
-        // past the deadline it is given up.
+        // The network thread ends on its own after the goodbye (NetworkEnded); past the
+        // deadline the courier waits for it.
         if (now < phaseDeadline) return false;
-        endLoop(true);
+        joinNetwork();
         link = Link::Away;
         return true;
     }
@@ -282,12 +295,14 @@ private:
     const ConsoleLineSink console;
 
     Link link = Link::Connecting;
-    bool loopRunning = false;
+    std::thread network;  // runs the library's network loop for one connection
     bool awayAnnounced = false;
     std::chrono::seconds retryDelay = firstRetryDelay;
     Clock::time_point retryAt;
     std::string refusal;       // the broker's answer to the last connect, when it said no
     std::string libraryError;  // the library's first error line of the last attempt
+    int lostCode = MOSQ_ERR_SUCCESS;  // why the library dropped the last connection
+    int lostError = 0;
 
     std::unordered_set<int> inFlight;  // readings handed over and not yet acknowledged
     bool holdNew = false;
@@ -335,7 +350,8 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
         mosquitto_destroy(client);
         return false;
     };
-    int code = mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    int code = mosquitto_threaded_set(client, true);  // the courier starts the network loop's thread
+    if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_SEND_MAXIMUM, handOverWindow);
     if (code != MOSQ_ERR_SUCCESS) return refuse("options", code);
     if (!target.user.empty()) {
