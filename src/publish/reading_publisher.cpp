@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -133,11 +134,15 @@ private:
         }
         // libmosquitto's own network loop, on a thread of ours rather than through
         // mosquitto_loop_start, whose thread ends without a word when a TLS handshake fails.
-        network = std::thread([client = client, &inbox = inbox] {
-            const int result = mosquitto_loop_forever(client, keepAliveSeconds * 1000, 1);
-            const int error = errno;
-            inbox.addEvent({CourierEvent::Kind::NetworkEnded, result, error, {}});
-        });
+        try {
+            network = std::thread([client = client, &inbox = inbox] {
+                const int result = mosquitto_loop_forever(client, keepAliveSeconds * 1000, 1);
+                const int error = errno;
+                inbox.addEvent({CourierEvent::Kind::NetworkEnded, result, error, {}});
+            });
+        } catch (const std::system_error& failure) {
+            inbox.addEvent({CourierEvent::Kind::NetworkEnded, MOSQ_ERR_ERRNO, failure.code().value(), {}});
+        }
     }
 
     void handle(const CourierEvent& event) {
@@ -376,10 +381,16 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     mosquitto_publish_callback_set(client, onPublish);
     mosquitto_log_callback_set(client, onLog);
 
+    try {
+        courier = std::thread([client, box = newInbox.get(), target, sink = console] {
+            Courier(client, *box, target, sink).run();
+        });
+    } catch (const std::system_error& failure) {
+        problem = std::string("Cannot start publishing: ") + failure.what();
+        mosquitto_destroy(client);
+        return false;
+    }
     inbox = std::move(newInbox);
-    courier = std::thread([client, box = inbox.get(), target, sink = console] {
-        Courier(client, *box, target, sink).run();
-    });
     return true;
 }
 

@@ -242,17 +242,31 @@ TEST_F(PublisherTest, PublishingResumesInOrderAfterTheBrokerRestarts) {
     publishRun(0, 3);
     ASSERT_EQ(subscriber.waitForMessages(readingsTopic, 3).size(), 3u);
 
+    // The broker goes while readings are on their way: some are with the library, unacknowledged.
+    publishRun(3, 503);
     broker.stop();
     ASSERT_TRUE(waitForLineWith(lines, "MQTT: connection lost: the broker closed the connection; retrying"));
-    publishRun(3, 8);
+    publishRun(503, 508);
     ASSERT_TRUE(broker.start());
     const auto connectedTwice = [&](const auto& all) {
         return countLinesWith({all.begin(), all.end()}, connectedLine(broker.port())) == 2;
     };
     ASSERT_TRUE(connectedTwice(lines.waitUntil(connectedTwice)));
 
-    expectSameRun(subscriber.waitForDistinctPayloads(readingsTopic, 8), expectedRun(0, 8));
+    expectSameRun(subscriber.waitForDistinctPayloads(readingsTopic, 508), expectedRun(0, 508));
     EXPECT_EQ(countLinesWith(lines.snapshot(), "connection lost"), 1u);
+}
+
+TEST_F(PublisherTest, StopWhileTheBrokerIsAwaySaysWhatWasNotDelivered) {
+    const std::string lost = "MQTT: connection lost: Connection refused; retrying";
+    ASSERT_TRUE(start(url(freeLoopbackPort())));
+    ASSERT_TRUE(waitForLineWith(lines, lost));
+    publishRun(0, 3);
+    publisher.stop();
+    EXPECT_FALSE(publisher.isPublishing());
+    publisher.publish(valuesOf(3), timeOf(3));  // after the end: ignored
+    EXPECT_EQ(lines.snapshot(),
+              (std::vector<std::string>{lost, "MQTT: 3 readings were not delivered: the broker was away"}));
 }
 
 // TLS: certificates made for the test by openssl.
