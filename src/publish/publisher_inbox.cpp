@@ -5,6 +5,7 @@
 PublisherInbox::PublisherInbox(std::size_t readingLimit) : limit(readingLimit > 0 ? readingLimit : 1) {}
 
 void PublisherInbox::addReading(std::string payload) {
+    bool wanted;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (readings.size() >= limit) {
@@ -12,8 +13,9 @@ void PublisherInbox::addReading(std::string payload) {
             ++dropped;
         }
         readings.push_back(std::move(payload));
+        wanted = readingsWanted;
     }
-    arrived.notify_one();
+    if (wanted) arrived.notify_one();  // a courier that waits for events only sleeps on
 }
 
 void PublisherInbox::addEvent(CourierEvent event) {
@@ -27,7 +29,9 @@ void PublisherInbox::addEvent(CourierEvent event) {
 PublisherInbox::Batch PublisherInbox::take(std::size_t maxReadings, std::chrono::steady_clock::time_point deadline) {
     Batch batch;
     std::unique_lock<std::mutex> lock(mutex);
+    readingsWanted = maxReadings > 0;
     arrived.wait_until(lock, deadline, [&] { return !events.empty() || (maxReadings > 0 && !readings.empty()); });
+    readingsWanted = false;
     if (!events.empty()) {
         batch.events.assign(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
         events.clear();

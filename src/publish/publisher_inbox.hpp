@@ -55,4 +55,5 @@ private:
     std::deque<CourierEvent> events;
     std::deque<std::string> readings;
     std::size_t dropped = 0;
+    bool readingsWanted = false;  // the courier waits and would take readings
 };
