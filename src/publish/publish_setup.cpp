@@ -36,9 +36,9 @@ bool checkCharacters(const std::string& url, std::string& problem) {
 bool parsePort(const std::string& text, int& port, std::string& problem) {
     bool valid = !text.empty() && text.size() <= 5;
     long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') valid = false;
-        else value = value * 10 + (c - '0');
+    for (std::size_t i = 0; valid && i < text.size(); ++i) {
+        valid = text[i] >= '0' && text[i] <= '9';
+        value = value * 10 + (text[i] - '0');
     }
     if (!valid || value < 1 || value > 65535) {
         problem = "the port '" + text + "' is not a number from 1 to 65535";

@@ -358,6 +358,7 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     int code = mosquitto_threaded_set(client, true);  // the courier starts the network loop's thread
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_SEND_MAXIMUM, handOverWindow);
+    if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_TCP_NODELAY, 1);  // small messages, at once
     if (code != MOSQ_ERR_SUCCESS) return refuse("options", code);
     if (!target.user.empty()) {
         code = mosquitto_username_pw_set(client, target.user.c_str(), setup.password ? setup.password->c_str() : nullptr);

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #ifndef TQR350_MOSQUITTO_BROKER
 #error "TQR350_MOSQUITTO_BROKER must name the mosquitto broker"
@@ -234,18 +234,20 @@ std::vector<Received> TestSubscriber::waitForMessages(const std::string& topic, 
             if (item.topic == topic) found.push_back(item);
         return found;
     };
-    return onTopic(received.waitUntil([&](const auto& all) { return onTopic(all).size() >= count; }));
+    // Cheap first: the count of all messages bounds the count on the topic.
+    return onTopic(received.waitUntil([&](const auto& all) { return all.size() >= count && onTopic(all).size() >= count; }));
 }
 
 std::vector<std::string> TestSubscriber::waitForDistinctPayloads(const std::string& topic, std::size_t count) {
     const auto firstArrivals = [&](const auto& all) {
         std::vector<std::string> payloads;
+        std::unordered_set<std::string> seen;
         for (const Received& item : all)
-            if (item.topic == topic && std::find(payloads.begin(), payloads.end(), item.payload) == payloads.end())
-                payloads.push_back(item.payload);
+            if (item.topic == topic && seen.insert(item.payload).second) payloads.push_back(item.payload);
         return payloads;
     };
-    return firstArrivals(received.waitUntil([&](const auto& all) { return firstArrivals(all).size() >= count; }));
+    return firstArrivals(
+        received.waitUntil([&](const auto& all) { return all.size() >= count && firstArrivals(all).size() >= count; }));
 }
 
 bool TestSubscriber::waitForPayload(const std::string& topic, const std::string& payload) {
