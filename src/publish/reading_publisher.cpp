@@ -2,6 +2,11 @@
 
 #include <mosquitto.h>
 
+#ifndef _WIN32
+#include <poll.h>
+#include <sys/socket.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -132,6 +137,7 @@ private:
             inbox.addEvent({CourierEvent::Kind::NetworkEnded, code, systemError, {}});
             return;
         }
+        if (target.tls && !tcpConnected(systemError)) return;
         // libmosquitto's own network loop, on a thread of ours rather than through
         // mosquitto_loop_start, whose thread ends without a word when a TLS handshake fails.
         try {
@@ -143,6 +149,43 @@ private:
         } catch (const std::system_error& failure) {
             inbox.addEvent({CourierEvent::Kind::NetworkEnded, MOSQ_ERR_ERRNO, failure.code().value(), {}});
         }
+    }
+
+    // With TLS, libmosquitto 2.0 begins the handshake before the TCP connect has ended, and
+    // when the connect fails it tries the handshake again and again, busy, until the
+    // keep-alive time is over. So the courier waits for the TCP connect first (taking a stop
+    // meanwhile); false when it failed, with NetworkEnded posted. errorSoFar: errno after the
+    // connect call, which may already hold the failure.
+    bool tcpConnected(int errorSoFar) {
+#ifdef _WIN32
+        (void)errorSoFar;
+        return true;
+#else
+        const int socket = mosquitto_socket(client);
+        if (socket < 0) return true;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(keepAliveSeconds);
+        for (;;) {
+            pollfd ready{socket, POLLOUT, 0};
+            const int count = poll(&ready, 1, 100);
+            if (count > 0) break;
+            if (count < 0 && errno != EINTR) break;
+            for (const CourierEvent& event : inbox.take(0, Clock::now()).events) handle(event);
+            if (stopping || Clock::now() >= deadline) {
+                inbox.addEvent({CourierEvent::Kind::NetworkEnded, MOSQ_ERR_ERRNO, stopping ? 0 : ETIMEDOUT, {}});
+                return false;
+            }
+        }
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0) return true;
+        // Not connected. The reason is with the socket, unless the library's first write took it.
+        int error = 0;
+        size = sizeof error;
+        getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size);
+        if (error == 0) error = errorSoFar != 0 && errorSoFar != EINPROGRESS ? errorSoFar : ECONNREFUSED;
+        inbox.addEvent({CourierEvent::Kind::NetworkEnded, MOSQ_ERR_ERRNO, error, {}});
+        return false;
+#endif
     }
 
     void handle(const CourierEvent& event) {
@@ -289,7 +332,10 @@ private:
     void finish() {
         reportDropped();
         const std::size_t undelivered = readingsWaiting + inFlight.size();
-        if (undelivered > 0) say("MQTT: " + readingsCount(undelivered) + " were not delivered: the broker was away");
+        if (undelivered > 0) {
+            say("MQTT: " + readingsCount(undelivered) + (undelivered == 1 ? " was" : " were") +
+                " not delivered: the broker was away");
+        }
     }
 
     mosquitto* const client;

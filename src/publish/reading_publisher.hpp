@@ -18,9 +18,11 @@
 //     publisher.stop();                         // waits about 2 s at most
 //
 // Threads: publish(), start() and stop() belong to the thread that owns the publisher. Inside,
-// a courier thread owns the MQTT client and hands readings to it in order, and libmosquitto's
-// network thread (mosquitto_loop_start) talks to the broker; the two reach the courier only
-// through its inbox (publisher_inbox.hpp).
+// a courier thread owns the MQTT client, connects and hands readings to it in order, and a
+// network thread runs libmosquitto's network loop (mosquitto_loop_forever, as
+// mosquitto_loop_start would, but one run per connection so that every end is noticed) and
+// talks to the broker. The owner and the network thread reach the courier only through its
+// inbox (publisher_inbox.hpp).
 //
 // What goes out: each reading as JSON (reading_json.hpp) to PREFIX/readings, QoS 1, not
 // retained; "online" to PREFIX/status, QoS 1, retained, at every connect; "offline" retained at
@@ -30,7 +32,7 @@
 //     MQTT: connected to HOST:PORT
 //     MQTT: connection lost: REASON; retrying        (also when the broker is away at start)
 //     MQTT: N readings dropped while the broker was away   (at the next connect, or at stop)
-//     MQTT: N readings were not delivered: the broker was away   (at stop)
+//     MQTT: N readings were not delivered: the broker was away   (at a stop)
 // While the broker is away, connects are retried after 1, 2, 4, ... up to 30 s, and readings
 // wait in a queue of PublishSetup::queueLimit (10,000); past it the oldest are dropped. After a
 // reconnect the waiting readings go out in order. At most a handful of readings are in the
@@ -78,7 +80,9 @@ public:
                  std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
     // The clean end: waits up to about 2 s for the queued readings to be acknowledged,
-    // publishes "offline", disconnects. Does nothing when not publishing.
+    // publishes "offline", disconnects (about 3 s at most in all; longer only while a connect
+    // to a host that does not answer at all is under way, up to the 10 s keep-alive). Says how
+    // many readings were not delivered. Does nothing when not publishing.
     void stop();
 
 private:

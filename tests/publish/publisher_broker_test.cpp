@@ -257,10 +257,12 @@ TEST_F(PublisherTest, PublishingResumesInOrderAfterTheBrokerRestarts) {
     EXPECT_EQ(countLinesWith(lines.snapshot(), "connection lost"), 1u);
 }
 
-TEST_F(PublisherTest, StopWhileTheBrokerIsAwaySaysWhatWasNotDelivered) {
+class BrokerAwayTest : public PublisherTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BrokerAwayTest, StopSaysWhatWasNotDelivered) {
     const std::string lost = "MQTT: connection lost: Connection refused; retrying";
-    ASSERT_TRUE(start(url(freeLoopbackPort())));
-    ASSERT_TRUE(waitForLineWith(lines, lost));
+    ASSERT_TRUE(start(url(freeLoopbackPort(), GetParam())));
+    ASSERT_TRUE(waitForLineWith(lines, lost)) << testing::PrintToString(lines.snapshot());
     publishRun(0, 3);
     publisher.stop();
     EXPECT_FALSE(publisher.isPublishing());
@@ -268,6 +270,9 @@ TEST_F(PublisherTest, StopWhileTheBrokerIsAwaySaysWhatWasNotDelivered) {
     EXPECT_EQ(lines.snapshot(),
               (std::vector<std::string>{lost, "MQTT: 3 readings were not delivered: the broker was away"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, BrokerAwayTest, testing::Values("mqtt", "mqtts"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // TLS: certificates made for the test by openssl.
 struct TlsCase {
