@@ -257,11 +257,17 @@ TEST_F(PublisherTest, PublishingResumesInOrderAfterTheBrokerRestarts) {
     EXPECT_EQ(countLinesWith(lines.snapshot(), "connection lost"), 1u);
 }
 
-class BrokerAwayTest : public PublisherTest, public testing::WithParamInterface<const char*> {};
+struct Scheme {
+    const char* name;
+};
+
+std::ostream& operator<<(std::ostream& out, const Scheme& c) { return out << c.name; }
+
+class BrokerAwayTest : public PublisherTest, public testing::WithParamInterface<Scheme> {};
 
 TEST_P(BrokerAwayTest, StopSaysWhatWasNotDelivered) {
     const std::string lost = "MQTT: connection lost: Connection refused; retrying";
-    ASSERT_TRUE(start(url(freeLoopbackPort(), GetParam())));
+    ASSERT_TRUE(start(url(freeLoopbackPort(), GetParam().name)));
     ASSERT_TRUE(waitForLineWith(lines, lost)) << testing::PrintToString(lines.snapshot());
     publishRun(0, 3);
     publisher.stop();
@@ -271,8 +277,7 @@ TEST_P(BrokerAwayTest, StopSaysWhatWasNotDelivered) {
               (std::vector<std::string>{lost, "MQTT: 3 readings were not delivered: the broker was away"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, BrokerAwayTest, testing::Values("mqtt", "mqtts"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Schemes, BrokerAwayTest, testing::Values(Scheme{"mqtt"}, Scheme{"mqtts"}));
 
 // TLS: certificates made for the test by openssl.
 struct TlsCase {
