@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,15 +283,21 @@ INSTANTIATE_TEST_SUITE_P(Schemes, BrokerAwayTest, testing::Values(Scheme{"mqtt"}
 // TLS: certificates made for the test by openssl.
 struct TlsCase {
     const char* name;
-    const char* brokerName;  // the subject alternative name of the broker's certificate
-    const char* clientCa;    // the CA file the publisher trusts
-    const char* line;        // what the publisher says
+    const char* brokerName;   // the subject alternative name of the broker's certificate
+    const char* caOption;     // --mqtt-ca; "" for the system's CA store
+    const char* systemStore;  // the CA file that stands for the system's store (SSL_CERT_FILE)
+    const char* line;         // what the publisher says
 };
 
 std::ostream& operator<<(std::ostream& out, const TlsCase& c) { return out << c.name; }
 
 class TlsTest : public PublisherTest, public testing::WithParamInterface<TlsCase> {
 protected:
+    struct SystemStore {
+        explicit SystemStore(const std::string& caFile) { setenv("SSL_CERT_FILE", caFile.c_str(), 1); }
+        ~SystemStore() { unsetenv("SSL_CERT_FILE"); }
+    };
+
     bool makeCa(const std::string& name) {
         return runProgram({TQR350_OPENSSL, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                            "-nodes", "-keyout", dir.file(name + ".key"), "-out", dir.file(name + ".crt"), "-days", "2",
@@ -316,7 +323,9 @@ TEST_P(TlsTest, ChecksTheBrokersCertificateAndName) {
     TestBroker broker(dir, anonymous + "cafile " + dir.file("ca.crt") + "\ncertfile " + dir.file("broker.crt") +
                                "\nkeyfile " + dir.file("broker.key") + "\n");
     ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(start(url(broker.port(), "mqtts"), dir.file(c.clientCa)));
+    // OpenSSL's default places give way to SSL_CERT_FILE: a system store of the test's own.
+    const SystemStore store(dir.file(c.systemStore));
+    ASSERT_TRUE(start(url(broker.port(), "mqtts"), *c.caOption ? dir.file(c.caOption) : ""));
     const std::string line = std::string(c.line) == "connected" ? connectedLine(broker.port()) : c.line;
     ASSERT_TRUE(waitForLineWith(lines, line)) << testing::PrintToString(lines.snapshot());
     EXPECT_EQ(lines.snapshot().size(), 1u);
@@ -324,15 +333,19 @@ TEST_P(TlsTest, ChecksTheBrokersCertificateAndName) {
         TestSubscriber status(broker.port(), statusTopic, {"", true, dir.file("ca.crt")});
         EXPECT_TRUE(status.waitForPayload(statusTopic, "online"));
     }
+    publisher.stop();  // before the store's variable goes
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, TlsTest,
-    testing::Values(TlsCase{"TrustedCa", "IP:127.0.0.1", "ca.crt", "connected"},
-                    TlsCase{"OtherCa", "IP:127.0.0.1", "other-ca.crt",
+    testing::Values(TlsCase{"TrustedCa", "IP:127.0.0.1", "ca.crt", "other-ca.crt", "connected"},
+                    TlsCase{"OtherCa", "IP:127.0.0.1", "other-ca.crt", "ca.crt",
                             "MQTT: connection lost: TLS failed: certificate verify failed; retrying"},
-                    TlsCase{"OtherName", "DNS:elsewhere.invalid", "ca.crt",
-                            "MQTT: connection lost: TLS failed: host name verification failed; retrying"}));
+                    TlsCase{"OtherName", "DNS:elsewhere.invalid", "ca.crt", "ca.crt",
+                            "MQTT: connection lost: TLS failed: host name verification failed; retrying"},
+                    TlsCase{"SystemStore", "IP:127.0.0.1", "", "ca.crt", "connected"},
+                    TlsCase{"SystemStoreWithoutTheCa", "IP:127.0.0.1", "", "other-ca.crt",
+                            "MQTT: connection lost: TLS failed: certificate verify failed; retrying"}));
 
 struct PasswordCase {
     const char* name;
