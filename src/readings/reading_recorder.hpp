@@ -1,4 +1,4 @@
-// The recorder behind --record FILE: every reading the readout shows becomes one CSV row,
+// The recorder behind --record FILE: every complete reading becomes one CSV row,
 // "2026-12-15T10:04:05.123+01:00,1.50,2.25,-0.50,10.00", below the header "time,C1,C2,C3,C4".
 #pragma once
 

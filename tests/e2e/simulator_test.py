@@ -94,7 +94,8 @@ def bursts():
         (["--pause-in-line", "--fault-every", "1", "--hangup-after", "2"], REGULAR * 2),
         # Every burst one hundredth up, written with two decimals.
         (["--count-up", "--hangup-after", "3"],
-         b"".join(b"A 1.%02d\r\nB 2.%02d\r\nC -0.%02d\r\nD 10.%02d\r\n" % (50 + i, 25 + i, 50 - i, i) for i in range(3))),
+         b"".join(b"A 1.%02d\r\nB 2.%02d\r\nC -0.%02d\r\nD 10.%02d\r\n" % (50 + i, 25 + i, 50 - i, i)
+                  for i in range(3))),
         # The same bytes in other writes; the rest of the last burst after a pause is never sent.
         (["--pause-after-line", "2", "--hangup-after", "3"], REGULAR * 2 + b"A 1.5\r\nB 2.25\r\n"),
         (["--bursts-per-write", "3", "--hangup-after", "2"], REGULAR * 6),
