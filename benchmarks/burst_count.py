@@ -39,8 +39,8 @@ def main():
                       TQR350_ASSET_DIR=ROOT)
 
     import time
-    from panel_e2e_test import Markers, wait_for_start
-    from readings_e2e_test import BASE, COUNTING_BASE, RecordedRun, connect
+    from panel_e2e_test import wait_for_start
+    from readings_e2e_test import BASE, COUNTING_BASE, RecordedRun, connect, settle
 
     recorded = RecordedRun(COUNTING_BASE, arguments.rate, ["--count-up"])
     run = recorded.run
@@ -50,7 +50,7 @@ def main():
         first = recorded.bursts_sent()
         time.sleep(arguments.seconds)
         run.simulator.command("pause")
-        Markers(run).pass_one()
+        settle(run)
         last = recorded.bursts_sent()
         rows = recorded.rows()
         run.close_window()

@@ -79,6 +79,14 @@ class RecordedRun:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def settle(run):
+    """Two markers, the second sent once the first is reported: the frame that read everything
+    sent before the first has then recorded its rows and drawn its readout."""
+    markers = Markers(run)
+    markers.pass_one()
+    markers.pass_one()
+
+
 def connect(run):
     """Connects and waits for a lit readout (counting values never hold still)."""
     run.click(CONNECT_KEY)
@@ -118,7 +126,7 @@ def counted_run(simulator_options, rate=20, rows_wanted=40, unfinished=0):
         connect(run)
         recorded.wait_for_rows("%d rows" % rows_wanted, rows_wanted, timeout=max(WAIT, 4 * rows_wanted / rate))
         run.simulator.command("pause")
-        Markers(run).pass_one()  # everything the simulator sent before has been read
+        settle(run)
         check_every_burst(recorded.rows(), recorded.bursts_sent(), unfinished)
         close_and_expect(run, closed_lines=1)
     finally:
@@ -170,8 +178,7 @@ def exact_values_on_screen_and_in_file():
             count = len(recorded.rows())
             recorded.wait_for_rows("rows of %s" % exact, count + 10)
             run.simulator.command("hold")  # line ends only: the readout stays
-            markers = Markers(run)
-            markers.pass_one()
+            settle(run)
             check(run.screenshot().same(reference, DISPLAY_AREA), "%s is not shown as %s" % (exact, plain))
             run.simulator.command("resume")
         close_and_expect(run, closed_lines=1)
