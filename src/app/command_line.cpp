@@ -44,7 +44,7 @@ std::string usageText() {
            "       tqr350 --version | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
-           "  --record FILE  append every reading the readout shows to FILE as CSV\n"
+           "  --record FILE  append every complete reading to FILE as CSV\n"
            "                 (time,C1,C2,C3,C4, values in volts)\n"
            "  --version      print the version and exit\n"
            "  --help         print this text and exit\n"

@@ -1,17 +1,15 @@
 #include "frame_steps.hpp"
 
-#include <optional>
-
-#include "channel_decoder.hpp"
 #include "channel_readout.hpp"
 #include "panel_controls.hpp"
+#include "reading_assembler.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "status_line.hpp"
 
 void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName) {
-    unreadableLineReports().reportAllHeldBack();  // the port is closed: its flood is over
+    reportAllHeldBackReadingErrors();  // the port is closed: its flood is over
     readoutText.setString("");
     const StatusLine line = buildStatusLine(serial.listPorts(), selectedPortIndex);
     selectedPortIndex = line.selectedIndex;
@@ -19,9 +17,14 @@ void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& rea
     statusText.setString(sf::String::fromUtf32(line.glassText.begin(), line.glassText.end()));
 }
 
-void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder) {
+void runReadoutStep(Serial_win& serial, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
+                    ReadingRecorder& recorder) {
     statusText.setString("");
-    const ReadoutUpdate update = readoutUpdateFor(serial.readData());
-    if (update.text) readoutText.setString(*update.text);
-    if (!update.shownValues.empty()) recorder.record(update.shownValues);
+    takeRead(serial.readData(), assembler, readoutText, recorder);
+}
+
+void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder) {
+    const ReadingsOfRead taken = assembler.feed(read);
+    if (taken.readout) readoutText.setString(composeReadout(*taken.readout));
+    for (const CompleteReading& reading : taken.readings) recorder.record(reading);
 }

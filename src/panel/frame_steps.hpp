@@ -5,6 +5,9 @@
 #include <SFML/Graphics/Text.hpp>
 #include <string>
 
+#include "port_types.hpp"
+
+class ReadingAssembler;
 class ReadingRecorder;
 class Serial_win;
 
@@ -13,6 +16,11 @@ class Serial_win;
 void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName);
 
-// Empties the status line, reads once from the open port and shows the four channels when
-// the read brought exactly four values; the recorder gets each set of values shown.
-void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder);
+// Empties the status line, reads once from the open port and hands the read to takeRead.
+void runReadoutStep(Serial_win& serial, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
+                    ReadingRecorder& recorder);
+
+// Feeds one read to the assembler: the readout shows what the read changed (the last reading
+// it completed, "--.---" on a channel that could not be read, or on all four after silence),
+// and the recorder gets every complete reading, in order.
+void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder);

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "asset_location.hpp"
-#include "channel_decoder.hpp"
 #include "draw_pass.hpp"
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
+#include "reading_assembler.hpp"
 #include "redraw_policy.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
@@ -106,10 +106,11 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
     // loop at the frame rate all the same.
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
+    ReadingAssembler assembler;  // lines and readings across the reads of the open port
     while (window.isOpen()) {
         const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn);
         if (!window.isOpen()) break;  // closed: no further read, nothing left to draw
-        if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText, recorder);
+        if (serial.isConnected()) runReadoutStep(serial, assembler, statusText, readoutText, recorder);
         else runStatusStep(serial, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
                                                      readoutText.getString());
@@ -117,6 +118,6 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
             drawPanel(window, scene, displayOn, serial.isConnected());
         pacer.endFrame();
     }
-    unreadableLineReports().reportAllHeldBack();
+    reportAllHeldBackReadingErrors();
     return 0;
 }

@@ -16,6 +16,9 @@ struct ReadResult {
     // True when the bytes received before this read (the clearing read's included) did not end
     // in a line feed, or nothing is known of them yet: the read's first line is then a fragment.
     bool beginsInsideLine = false;
+    // True for the first read since the port was opened: nothing read before it belongs to
+    // this connection.
+    bool firstSinceConnect = false;
 };
 
 // Whether a port is open (1) or not (0), and the name of the last port opened.
