@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "serial_port_io.hpp"
+
 // Ports found at start: (port name, description) pairs in discovery order.
 using PortList = std::vector<std::pair<std::string, std::string>>;
 
@@ -16,6 +18,8 @@ struct ReadResult {
     // True when the bytes received before this read (the clearing read's included) did not end
     // in a line feed, or nothing is known of them yet: the read's first line is then a fragment.
     bool beginsInsideLine = false;
+    // How the read ended; a read that did not end as read brings no bytes.
+    serial_io::ReadOutcome outcome = serial_io::ReadOutcome::read;
 };
 
 // Whether a port is open (1) or not (0), and the name of the last port opened.
