@@ -42,8 +42,9 @@ std::optional<ReadOutcome> PortReader::readOnce(bool clearing) {
 }
 
 bool PortReader::mayReadAgain(ReadOutcome last) {
-    if (pace == Pace::onRequest) return orders.waitAndTake() == Order::read;
-    if (last != ReadOutcome::failed) return true;
-    const std::optional<Order> order = orders.takeWithin(pauseAfterFailedRead);
+    std::optional<Order> order;
+    if (pace == Pace::onRequest) order = orders.waitAndTake();
+    else order = orders.takeWithin(last == ReadOutcome::failed ? pauseAfterFailedRead : std::chrono::milliseconds{0});
+    // continuous: a stop is looked for between reads too, for a signal that could not be made
     return !order || *order == Order::read;
 }
