@@ -21,7 +21,11 @@ void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& rea
 
 void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder) {
     statusText.setString("");
-    const ReadoutUpdate update = readoutUpdateFor(serial.readData());
+    for (const ReadResult& read : serial.takeFinishedReads()) showRead(read, readoutText, recorder);
+}
+
+void showRead(const ReadResult& read, sf::Text& readoutText, ReadingRecorder& recorder) {
+    const ReadoutUpdate update = readoutUpdateFor(read);
     if (update.text) readoutText.setString(*update.text);
     if (!update.shownValues.empty()) recorder.record(update.shownValues);
 }

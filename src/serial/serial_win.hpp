@@ -37,6 +37,9 @@ public:
     // Stops the reader at once, even in the middle of a read, closes the port and prints
     // "Closed <name> port". Reads that ended but were not taken are dropped.
     void disconnect();
+    // Ends the reading of the open port at once, the read under way included, and leaves the
+    // port open until disconnect: for the end of the program, once no read is wanted.
+    void stopReading();
     bool isConnected() const;
     PortList listPorts() const;
 
@@ -55,7 +58,6 @@ private:
     void discoverPorts();
     bool openAndConfigure(const std::string& portName);
     void startReading(PortReader::Pace pace);
-    void stopReading();
     // What the owner's thread does with a read that ended: nothing for the clearing read
     // but its line, a ReadResult for the others.
     std::optional<ReadResult> handleFinishedRead(FinishedRead read);
