@@ -94,6 +94,10 @@ ReadOutcome outcomeOfFailedRead(HANDLE handle, DWORD error) {
     return ClearCommError(handle, &lineErrors, &status) ? ReadOutcome::failed : ReadOutcome::portLost;
 }
 
+// A read that the port's time-outs ended is a success with what it got. Windows says so; Wine
+// completes it with its time-out status, which GetOverlappedResult reports as an error.
+bool endedByTimeout(DWORD error) { return error == WAIT_TIMEOUT || error == ERROR_TIMEOUT; }
+
 HANDLE waitableEvent(const CancelSignal* cancel) {
     if (cancel == nullptr || cancel->waitable() == CancelSignal::noWaitable) return nullptr;
     return reinterpret_cast<HANDLE>(cancel->waitable());
@@ -118,7 +122,8 @@ ReadOutcome overlappedRead(HANDLE handle, char* buffer, std::uint32_t maxBytes, 
         GetOverlappedResult(handle, &overlapped, &count, TRUE);
         return ReadOutcome::cancelled;
     }
-    if (!GetOverlappedResult(handle, &overlapped, &count, TRUE)) return outcomeOfFailedRead(handle, GetLastError());
+    if (!GetOverlappedResult(handle, &overlapped, &count, TRUE) && !endedByTimeout(GetLastError()))
+        return outcomeOfFailedRead(handle, GetLastError());
     bytesRead = count;
     return ReadOutcome::read;
 }
