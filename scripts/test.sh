@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), and runs every test of both builds against a private Xvfb
-# display, then every test again against SFML 3 (when its source tarball is beside the
-# repository), and the Windows build's tests and release zip under Wine.
+# display; then the tests that need no window under ThreadSanitizer, every test again against
+# SFML 3 (when its source tarball is beside the repository), and the Windows build's tests
+# and release zip under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -39,6 +40,7 @@ status=0
 # One test at a time: the window tests share the display and its mouse pointer.
 ctest --test-dir "$root/build" --output-on-failure || status=1
 ctest --test-dir "$root/build-asan" --output-on-failure || status=1
+"$root/scripts/test-tsan.sh" || status=1
 # Every test again against SFML 3.0.2, when its source tarball is beside the repository.
 "$root/scripts/test-sfml3.sh" || status=1
 if [[ -x "$root/scripts/test-windows.sh" ]]; then

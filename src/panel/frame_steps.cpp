@@ -20,7 +20,7 @@ void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& rea
 void runReadoutStep(Serial_win& serial, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
                     ReadingRecorder& recorder) {
     statusText.setString("");
-    takeRead(serial.readData(), assembler, readoutText, recorder);
+    for (const ReadResult& read : serial.takeFinishedReads()) takeRead(read, assembler, readoutText, recorder);
 }
 
 void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder) {

@@ -10,13 +10,15 @@
 class ReadingAssembler;
 class ReadingRecorder;
 class Serial_win;
+struct ReadResult;
 
 // Empties the readout, lists the ports with the one a connect will use, and keeps
 // selectedPortName on that port.
 void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName);
 
-// Empties the status line, reads once from the open port and hands the read to takeRead.
+// Empties the status line and hands each read that ended since the last frame to takeRead,
+// in order.
 void runReadoutStep(Serial_win& serial, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
                     ReadingRecorder& recorder);
 

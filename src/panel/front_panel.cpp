@@ -36,16 +36,22 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned 
     return true;
 }
 
-// Takes every pending event: a close request closes the window, each mouse press acts on a key.
-// Returns true when an event says the window system may have lost the picture on screen.
+// Takes every pending event: a close request closes the window, each mouse press and key
+// press acts on a key. Returns true when an event says the window system may have lost the
+// picture on screen.
 bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::string& selectedPortName,
-                  bool& displayOn) {
+                  bool& displayOn, HeldKeys& heldKeys) {
     bool pictureMayBeLost = false;
     sfml_compat::WindowEvent event{};
-    while (sfml_compat::pollEvent(window, event)) {
+    sfml_compat::KeyStroke key;
+    while (sfml_compat::pollEvent(window, event, key)) {
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
             runPressStep(serial, window, selectedPortName, displayOn);
+        else if (event == sfml_compat::WindowEvent::KeyPressed)
+            runKeyStep(serial, window, selectedPortName, displayOn, key, !heldKeys.firstPress(key.key));
+        else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
+        else if (event == sfml_compat::WindowEvent::FocusLost) heldKeys.releaseAll();
         else if (eventMayLosePicture(event)) pictureMayBeLost = true;
     }
     return pictureMayBeLost;
@@ -107,9 +113,10 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
     ReadingAssembler assembler;  // lines and readings across the reads of the open port
+    HeldKeys heldKeys;
     while (window.isOpen()) {
-        const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn);
-        if (!window.isOpen()) break;  // closed: no further read, nothing left to draw
+        const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn, heldKeys);
+        if (!window.isOpen()) break;  // closed: nothing left to draw; the port closes at the end
         if (serial.isConnected()) runReadoutStep(serial, assembler, statusText, readoutText, recorder);
         else runStatusStep(serial, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
@@ -118,6 +125,7 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
             drawPanel(window, scene, displayOn, serial.isConnected());
         pacer.endFrame();
     }
+    serial.stopReading();  // the window is closed: no read from here on
     reportAllHeldBackReadingErrors();
     return 0;
 }

@@ -29,13 +29,15 @@ const PanelHitRegion connectKeyRegion = makeRegion({435.f, 515.f}, {30.f, 25.f})
 const PanelHitRegion disconnectKeyRegion = makeRegion({355.f, 515.f}, {30.f, 25.f});
 const PanelHitRegion linkButtonRegion = makeRegion({591.f, 26.f}, {40.f, 20.f});
 const PanelHitRegion displayButtonRegion = makeRegion({641.f, 26.f}, {40.f, 20.f});
+const PanelHitRegion powerSwitchRegion = makeRegion({72.f, 452.f}, {40.f, 88.f});
 
 std::int32_t selectedPortIndex = 0;
 
 const PanelHitRegion* hitRegionAt(sf::Vector2f point) {
-    static const std::array<const PanelHitRegion*, 10> testOrder{
-        &padUpRegion,   &padDownRegion,    &padLeftRegion,       &padRightRegion,   &leftKeyRegion,
-        &rightKeyRegion, &connectKeyRegion, &disconnectKeyRegion, &linkButtonRegion, &displayButtonRegion};
+    static const std::array<const PanelHitRegion*, 11> testOrder{
+        &padUpRegion,      &padDownRegion,       &padLeftRegion,    &padRightRegion,
+        &leftKeyRegion,    &rightKeyRegion,      &connectKeyRegion, &disconnectKeyRegion,
+        &linkButtonRegion, &displayButtonRegion, &powerSwitchRegion};
     for (const PanelHitRegion* region : testOrder)
         if (region->getGlobalBounds().contains(point)) return region;
     return nullptr;
@@ -45,6 +47,7 @@ PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen) {
     if (region == nullptr) return PanelAction::None;
     if (region == &linkButtonRegion) return portOpen ? PanelAction::Disconnect : PanelAction::Connect;
     if (region == &displayButtonRegion) return PanelAction::ToggleDisplay;
+    if (region == &powerSwitchRegion) return PanelAction::CloseWindow;
     if (region == &disconnectKeyRegion) return portOpen ? PanelAction::Disconnect : PanelAction::None;
     // The remaining keys work only while no port is open.
     if (portOpen) return PanelAction::None;
@@ -61,20 +64,70 @@ std::int32_t indexAfterPress(std::int32_t index, PanelAction action) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(stepped, 0, highestPressedIndex));
 }
 
-void runPressStep(Serial_win& serial, const sf::RenderWindow& window, const std::string& selectedPortName,
-                  bool& displayOn) {
-    const bool portOpen = serial.isConnected();
-    const sf::Vector2i cursor = sf::Mouse::getPosition(window);
-    const sf::Vector2f point{static_cast<float>(cursor.x), static_cast<float>(cursor.y)};
-    const PanelAction action = panelActionFor(hitRegionAt(point), portOpen);
+const PanelHitRegion* regionForKey(const sfml_compat::KeyStroke& stroke) {
+    using Key = sfml_compat::KeyboardKey;
+    if (stroke.control && !stroke.alt && stroke.key == Key::Q) return &powerSwitchRegion;
+    if (stroke.control || stroke.alt) return nullptr;
+    switch (stroke.key) {
+        case Key::Up: return &padUpRegion;
+        case Key::Left: return &padLeftRegion;
+        case Key::Down: return &padDownRegion;
+        case Key::Right: return &padRightRegion;
+        case Key::Enter: return &connectKeyRegion;
+        case Key::Escape: return &disconnectKeyRegion;
+        case Key::Space: return &linkButtonRegion;
+        case Key::D: return &displayButtonRegion;
+        default: return nullptr;
+    }
+}
 
+bool keyPressActs(const PanelHitRegion* region, bool repeated) {
+    if (region == nullptr) return false;
+    const bool steps = region == &padUpRegion || region == &padDownRegion || region == &padLeftRegion ||
+                       region == &padRightRegion;
+    return !repeated || steps;
+}
+
+bool HeldKeys::firstPress(sfml_compat::KeyboardKey key) {
+    bool& isHeld = held[static_cast<std::size_t>(key)];
+    const bool first = !isHeld;
+    isHeld = true;
+    return first;
+}
+
+void HeldKeys::release(sfml_compat::KeyboardKey key) { held[static_cast<std::size_t>(key)] = false; }
+
+void HeldKeys::releaseAll() { held.fill(false); }
+
+namespace {
+
+// What a press on the region does, as the panel's state allows; the selection is kept within
+// the first eleven ports after every press.
+void pressRegion(const PanelHitRegion* region, Serial_win& serial, sf::RenderWindow& window,
+                 const std::string& selectedPortName, bool& displayOn) {
+    const PanelAction action = panelActionFor(region, serial.isConnected());
     switch (action) {
-        case PanelAction::Connect: serial.connect(selectedPortName); break;
+        case PanelAction::Connect: serial.connectInBackground(selectedPortName); break;
         case PanelAction::Disconnect: serial.disconnect(); break;
         case PanelAction::ToggleDisplay: displayOn = !displayOn; break;
+        case PanelAction::CloseWindow: window.close(); break;
         case PanelAction::None:
         case PanelAction::StepBack:
         case PanelAction::StepForward: break;
     }
     selectedPortIndex = indexAfterPress(selectedPortIndex, action);
+}
+
+}  // namespace
+
+void runPressStep(Serial_win& serial, sf::RenderWindow& window, const std::string& selectedPortName,
+                  bool& displayOn) {
+    const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
+    pressRegion(hitRegionAt(point), serial, window, selectedPortName, displayOn);
+}
+
+void runKeyStep(Serial_win& serial, sf::RenderWindow& window, const std::string& selectedPortName,
+                bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated) {
+    const PanelHitRegion* region = regionForKey(stroke);
+    if (keyPressActs(region, repeated)) pressRegion(region, serial, window, selectedPortName, displayOn);
 }

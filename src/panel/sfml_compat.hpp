@@ -53,10 +53,74 @@ inline sf::Text makeText(const sf::Font& font) {
 }
 
 // The window events the panel tells apart; every other kind is Other.
-enum class WindowEvent { Closed, MouseButtonPressed, FocusGained, Resized, MouseEntered, Other };
+enum class WindowEvent {
+    Closed,
+    MouseButtonPressed,
+    FocusGained,
+    Resized,
+    MouseEntered,
+    KeyPressed,
+    KeyReleased,
+    FocusLost,
+    Other
+};
 
-// Takes the next pending event, if any, and says which kind it is.
-inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
+// The keyboard keys the panel answers to; every other key is Other. Enter stands for both
+// Enter keys (SFML reports the keypad's as Enter too).
+enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, Q, Other };
+
+// A key event: the key and whether Control or Alt was held.
+struct KeyStroke {
+    KeyboardKey key = KeyboardKey::Other;
+    bool control = false;
+    bool alt = false;
+};
+
+#if SFML_VERSION_MAJOR >= 3
+inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
+    using K = sf::Keyboard::Key;
+    switch (code) {
+        case K::Up: return KeyboardKey::Up;
+        case K::Down: return KeyboardKey::Down;
+        case K::Left: return KeyboardKey::Left;
+        case K::Right: return KeyboardKey::Right;
+        case K::Enter: return KeyboardKey::Enter;
+        case K::Escape: return KeyboardKey::Escape;
+        case K::Space: return KeyboardKey::Space;
+        case K::D: return KeyboardKey::D;
+        case K::Q: return KeyboardKey::Q;
+        default: return KeyboardKey::Other;
+    }
+}
+
+template <typename KeyEvent>
+KeyStroke keyStrokeOf(const KeyEvent& event) {
+    return KeyStroke{keyboardKeyOf(event.code), event.control, event.alt};
+}
+#else
+inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
+    switch (code) {
+        case sf::Keyboard::Up: return KeyboardKey::Up;
+        case sf::Keyboard::Down: return KeyboardKey::Down;
+        case sf::Keyboard::Left: return KeyboardKey::Left;
+        case sf::Keyboard::Right: return KeyboardKey::Right;
+        case sf::Keyboard::Return: return KeyboardKey::Enter;
+        case sf::Keyboard::Escape: return KeyboardKey::Escape;
+        case sf::Keyboard::Space: return KeyboardKey::Space;
+        case sf::Keyboard::D: return KeyboardKey::D;
+        case sf::Keyboard::Q: return KeyboardKey::Q;
+        default: return KeyboardKey::Other;
+    }
+}
+
+inline KeyStroke keyStrokeOf(const sf::Event::KeyEvent& event) {
+    return KeyStroke{keyboardKeyOf(event.code), event.control, event.alt};
+}
+#endif
+
+// Takes the next pending event, if any, and says which kind it is; for a key event, also
+// which key (key is left as it was for the other kinds).
+inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& key) {
 #if SFML_VERSION_MAJOR >= 3
     const std::optional<sf::Event> event = window.pollEvent();
     if (!event) return false;
@@ -65,7 +129,14 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     else if (event->is<sf::Event::FocusGained>()) kind = WindowEvent::FocusGained;
     else if (event->is<sf::Event::Resized>()) kind = WindowEvent::Resized;
     else if (event->is<sf::Event::MouseEntered>()) kind = WindowEvent::MouseEntered;
-    else kind = WindowEvent::Other;
+    else if (event->is<sf::Event::FocusLost>()) kind = WindowEvent::FocusLost;
+    else if (const auto* pressed = event->getIf<sf::Event::KeyPressed>()) {
+        kind = WindowEvent::KeyPressed;
+        key = keyStrokeOf(*pressed);
+    } else if (const auto* released = event->getIf<sf::Event::KeyReleased>()) {
+        kind = WindowEvent::KeyReleased;
+        key = keyStrokeOf(*released);
+    } else kind = WindowEvent::Other;
     return true;
 #else
     sf::Event event{};
@@ -75,9 +146,19 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     else if (event.type == sf::Event::GainedFocus) kind = WindowEvent::FocusGained;
     else if (event.type == sf::Event::Resized) kind = WindowEvent::Resized;
     else if (event.type == sf::Event::MouseEntered) kind = WindowEvent::MouseEntered;
-    else kind = WindowEvent::Other;
+    else if (event.type == sf::Event::LostFocus) kind = WindowEvent::FocusLost;
+    else if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
+        kind = event.type == sf::Event::KeyPressed ? WindowEvent::KeyPressed : WindowEvent::KeyReleased;
+        key = keyStrokeOf(event.key);
+    } else kind = WindowEvent::Other;
     return true;
 #endif
+}
+
+// The same, for a caller that does not look at keys.
+inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
+    KeyStroke ignored;
+    return pollEvent(window, kind, ignored);
 }
 
 }  // namespace sfml_compat

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "serial_port_io.hpp"
+
 // Ports found at start: (port name, description) pairs in discovery order.
 using PortList = std::vector<std::pair<std::string, std::string>>;
 
@@ -19,6 +21,8 @@ struct ReadResult {
     // True for the first read since the port was opened: nothing read before it belongs to
     // this connection.
     bool firstSinceConnect = false;
+    // How the read ended; a read that did not end as read brings no bytes.
+    serial_io::ReadOutcome outcome = serial_io::ReadOutcome::read;
 };
 
 // Whether a port is open (1) or not (0), and the name of the last port opened.

@@ -73,13 +73,37 @@ void raiseDtrThenRts(PortHandle port);
 void discardPending(PortHandle port);
 
 // How a read ended. A failed read may be followed by good ones (a passing line error); a lost
-// port can never be read again: its device hung up or went away.
-enum class ReadOutcome { read, failed, portLost };
+// port can never be read again: its device hung up or went away. A cancelled read was ended
+// by its CancelSignal.
+enum class ReadOutcome { read, failed, portLost, cancelled };
 
-// One blocking read of up to maxBytes, ending as the time-outs say. A read that times out with
-// nothing is a success with bytesRead 0; a failed read or a lost port leave bytesRead 0.
+// Lets one thread end the reads of another at once. Once raised, a read given the signal ends
+// at once as cancelled, the read under way as well as every later one. An eventfd on Linux, a
+// manual-reset event on Windows.
+class CancelSignal {
+public:
+    CancelSignal();
+    ~CancelSignal();
+    CancelSignal(const CancelSignal&) = delete;
+    CancelSignal& operator=(const CancelSignal&) = delete;
+
+    // From any thread; raising it again changes nothing.
+    void raise();
+
+    // What a read waits on besides the port; noWaitable when the system could make none (the
+    // reads then end only by their time-outs).
+    std::intptr_t waitable() const { return handle; }
+    static constexpr std::intptr_t noWaitable = -1;
+
+private:
+    std::intptr_t handle = noWaitable;
+};
+
+// One blocking read of up to maxBytes, ending as the time-outs say, or at once when cancel is
+// raised. A read that times out with nothing is a success with bytesRead 0; a failed,
+// cancelled or lost read leaves bytesRead 0.
 ReadOutcome readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
-                     std::uint32_t& bytesRead);
+                     std::uint32_t& bytesRead, const CancelSignal* cancel = nullptr);
 
 void closePort(PortHandle port);
 

@@ -1,15 +1,20 @@
 // The program's one serial-port object: the ports found at start, and the one port it may
-// have open, read once per frame.
+// have open, read on the connection's own reader thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console_flood_limit.hpp"
+#include "port_reader.hpp"
 #include "port_types.hpp"
 #include "serial_port_io.hpp"
 
+// Every operation belongs to the thread that made the object; only its reader runs elsewhere.
 class Serial_win {
 public:
     // Discovers the ports present now (may print to the console).
@@ -21,26 +26,50 @@ public:
     Serial_win(const Serial_win&) = delete;
     Serial_win& operator=(const Serial_win&) = delete;
 
+    // Opens and configures the port and returns at once: the clearing read and then the reads
+    // of the open port, one after another, run on the connection's reader thread, and
+    // takeFinishedReads hands them over.
+    void connectInBackground(std::string portName);
+    // For a caller that waits for each read: opens the port as connectInBackground does, then
+    // waits for the clearing read (up to 2066 ms) and prints its line. Later reads are made
+    // one for each readData call.
     void connect(std::string portName);
-    // Closes the open port and prints "Closed <name> port".
+    // Stops the reader at once, even in the middle of a read, closes the port and prints
+    // "Closed <name> port". Reads that ended but were not taken are dropped.
     void disconnect();
+    // Ends the reading of the open port at once, the read under way included, and leaves the
+    // port open until disconnect: for the end of the program, once no read is wanted.
+    void stopReading();
     bool isConnected() const;
     PortList listPorts() const;
-    // One read from the open port. A failed read is reported on the error stream (at a
-    // bounded rate); when the port is lost (hung up, unplugged) it is closed as by disconnect.
+
+    // The reads that ended since the last call, in order, each handled as readData handles
+    // its read; prints the clearing read's line once it has ended. Never waits.
+    std::vector<ReadResult> takeFinishedReads();
+    // One read from the open port, waited for. A failed read is reported on the error stream
+    // (at a bounded rate); when the port is lost (hung up, unplugged) it is closed as by
+    // disconnect.
     ReadResult readData();
 
-    // The receive buffer as the last read left it.
+    // The receive buffer as the last read handed over left it.
     const std::array<char, 1024>& receiveBuffer() const { return readBuffer; }
 
 private:
     void discoverPorts();
-    void clear();
+    bool openAndConfigure(const std::string& portName);
+    void startReading(PortReader::Pace pace);
+    // What the owner's thread does with a read that ended: nothing for the clearing read
+    // but its line, a ReadResult for the others.
+    std::optional<ReadResult> handleFinishedRead(FinishedRead read);
+    void finishClearing();
+    ReadResult handleRead(const FinishedRead& read);
     void notePositionInLine();
 
     serial_io::PortHandle portHandle = serial_io::invalidPortHandle;
     serial_io::LineSettings portSettings{};
     serial_io::ReadTimeouts portTimeouts{};
+    std::unique_ptr<PortReader> reader;  // while a port is open
+    bool clearingLineDue = false;        // the clearing read of the open port has not been reported
     std::uint32_t bytesRead = 0;
     std::array<char, 1024> readBuffer{};
     // Whether the bytes read so far stop inside a line; true from a connect until a read

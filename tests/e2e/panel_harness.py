@@ -29,6 +29,7 @@ CONNECT_KEY = (450, 527)
 DISCONNECT_KEY = (370, 527)
 LINK_BUTTON = (611, 36)
 DISPLAY_BUTTON = (661, 36)
+POWER_SWITCH = (92, 496)
 
 # Screen areas (left, top, right, bottom; right and bottom excluded).
 STATUS_AREA = (185, 85, 580, 200)      # the port list and the "Connect to: " line
@@ -242,7 +243,8 @@ class PrivateDisplay:
     X server otherwise resets when its last client leaves (an xdotool call, say), and a client
     that connects during the reset is refused."""
 
-    def __init__(self):
+    def __init__(self, screen=(1280, 1024)):
+        self.screen = screen
         for _ in range(20):
             number = random.randrange(200, 1000)
             if os.path.exists("/tmp/.X%d-lock" % number):
@@ -255,7 +257,7 @@ class PrivateDisplay:
     def _start(self, number):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -310,9 +312,10 @@ class PanelRun:
 
     port_name = PORT_NAME
 
-    def __init__(self, values, panel_arguments=(), rate=20, simulator_options=()):
+    def __init__(self, values, panel_arguments=(), rate=20, simulator_options=(), screen=(1280, 1024)):
         self.work = tempfile.mkdtemp(prefix="tqr350-e2e-")
         self.display = self.simulator = self.panel = None
+        self.screen = screen
         try:
             self._start(values, list(panel_arguments), rate, simulator_options)
         except BaseException:
@@ -322,7 +325,7 @@ class PanelRun:
     def _start(self, values, panel_arguments, rate, simulator_options):
         asset_dir = env_path("TQR350_ASSET_DIR")
         self.art = PanelArt(asset_dir)
-        self.display = PrivateDisplay()
+        self.display = PrivateDisplay(self.screen)
         self.environment = dict(os.environ, DISPLAY=self.display.name)
         self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate,
                                    simulator_options)
@@ -371,6 +374,20 @@ class PanelRun:
     def click(self, position):
         self._xdotool("mousemove", "--window", self.window, str(position[0]), str(position[1]),
                       "click", "1")
+
+    def resize(self, width, height):
+        """Gives the window this size, as a user dragging its border does, and waits for it."""
+        self._xdotool("windowsize", "--sync", self.window, str(width), str(height))
+
+    def press_keys(self, *keys):
+        """Types keys (xdotool's names: "Return", "ctrl+q") into the window, given the focus."""
+        self._xdotool("windowfocus", "--sync", self.window)
+        self._xdotool("key", "--clearmodifiers", *keys)
+
+    def window_exists(self):
+        result = subprocess.run(["xdotool", "getwindowname", self.window], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=self.environment, timeout=WAIT)
+        return result.returncode == 0
 
     def screenshot(self):
         result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,

@@ -102,3 +102,64 @@ TEST(IndexAfterPress, StepPastTheEndOfAShortListComesBackToItsLastEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PowerSwitch, ItsRockerClosesTheWindowWithOrWithoutAnOpenPort) {
+    for (const sf::Vector2f inside : {sf::Vector2f{72, 452}, sf::Vector2f{111, 539}, sf::Vector2f{92, 496}})
+        EXPECT_EQ(hitRegionAt(inside), &powerSwitchRegion) << inside.x << "," << inside.y;
+    for (const sf::Vector2f outside : {sf::Vector2f{71, 452}, sf::Vector2f{112, 500}, sf::Vector2f{92, 540}})
+        EXPECT_EQ(hitRegionAt(outside), nullptr) << outside.x << "," << outside.y;
+    EXPECT_EQ(panelActionFor(&powerSwitchRegion, false), PanelAction::CloseWindow);
+    EXPECT_EQ(panelActionFor(&powerSwitchRegion, true), PanelAction::CloseWindow);
+}
+
+TEST(RegionForKey, EachKeyStandsForItsPanelKey) {
+    using K = sfml_compat::KeyboardKey;
+    struct Case {
+        sfml_compat::KeyStroke stroke;
+        const PanelHitRegion* region;
+    };
+    const Case cases[] = {
+        {{K::Up, false, false}, &padUpRegion},
+        {{K::Left, false, false}, &padLeftRegion},
+        {{K::Down, false, false}, &padDownRegion},
+        {{K::Right, false, false}, &padRightRegion},
+        {{K::Enter, false, false}, &connectKeyRegion},
+        {{K::Escape, false, false}, &disconnectKeyRegion},
+        {{K::Space, false, false}, &linkButtonRegion},
+        {{K::D, false, false}, &displayButtonRegion},
+        {{K::Q, true, false}, &powerSwitchRegion},
+        {{K::Q, false, false}, nullptr},  // Q alone closes nothing
+        {{K::Q, true, true}, nullptr},
+        {{K::D, true, false}, nullptr},  // with Control or Alt a key stands for nothing
+        {{K::Enter, false, true}, nullptr},
+        {{K::Other, false, false}, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(regionForKey(c.stroke), c.region)
+            << "key " << static_cast<int>(c.stroke.key) << " control " << c.stroke.control << " alt " << c.stroke.alt;
+}
+
+TEST(KeyRepeat, OnlyTheSteppingKeysActOnRepeats) {
+    HeldKeys held;
+    using K = sfml_compat::KeyboardKey;
+    EXPECT_TRUE(held.firstPress(K::Down));
+    EXPECT_FALSE(held.firstPress(K::Down));  // the window system's repeat
+    EXPECT_TRUE(held.firstPress(K::D));      // another key meanwhile
+    held.release(K::Down);
+    EXPECT_TRUE(held.firstPress(K::Down));
+    held.releaseAll();  // focus lost: the release of D may never come
+    EXPECT_TRUE(held.firstPress(K::D));
+
+    for (const PanelHitRegion* stepping : {&padUpRegion, &padDownRegion, &padLeftRegion, &padRightRegion})
+        EXPECT_TRUE(keyPressActs(stepping, true));
+    for (const PanelHitRegion* once : {&connectKeyRegion, &disconnectKeyRegion, &linkButtonRegion,
+                                       &displayButtonRegion, &powerSwitchRegion}) {
+        EXPECT_TRUE(keyPressActs(once, false));
+        EXPECT_FALSE(keyPressActs(once, true));
+    }
+    EXPECT_FALSE(keyPressActs(nullptr, false));
+}
+
+}  // namespace

@@ -136,6 +136,9 @@ public:
         master = -1;
     }
 
+    // How many bytes wait in the port's input queue, taken by no reader.
+    int pendingBytes() const { return pending(); }
+
     termios slaveSettings() const {
         termios settings{};
         ::tcgetattr(slave, &settings);

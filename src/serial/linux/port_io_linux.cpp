@@ -1,11 +1,12 @@
 // Linux port I/O: ports are opened below /dev as terminal devices, configured through
 // termios and read with poll() under deadlines that give the three read time-outs their
-// Win32 meaning.
+// Win32 meaning; the same poll() watches the read's cancel signal, an eventfd.
 #include "serial_port_io.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -330,8 +331,24 @@ void raiseDtrThenRts(PortHandle port) {
 
 void discardPending(PortHandle port) { ::tcflush(toFd(port), TCIOFLUSH); }
 
+CancelSignal::CancelSignal() {
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd >= 0) handle = fd;
+}
+
+CancelSignal::~CancelSignal() {
+    if (handle != noWaitable) ::close(static_cast<int>(handle));
+}
+
+// The counter only grows: the descriptor stays readable from the first raise on.
+void CancelSignal::raise() {
+    if (handle == noWaitable) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(handle), &one, sizeof one);
+}
+
 ReadOutcome readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer, std::uint32_t maxBytes,
-                     std::uint32_t& bytesRead) {
+                     std::uint32_t& bytesRead, const CancelSignal* cancel) {
     bytesRead = 0;
     const int fd = toFd(port);
     if (fd < 0) return ReadOutcome::portLost;
@@ -339,17 +356,20 @@ ReadOutcome readPort(PortHandle port, const ReadTimeouts& timeouts, char* buffer
     const ReadDeadlines deadlines = deadlinesFor(timeouts, maxBytes, start);
     std::uint32_t received = 0;
     auto lastByte = start;
+    const int cancelFd = cancel ? static_cast<int>(cancel->waitable()) : -1;
     while (received < maxBytes) {
         const int waitMs = pollWaitMs(deadlines, received, lastByte);
         // Checked here too: a port that keeps waking poll() with nothing to read must not
         // hold the read past its deadline.
         if (waitMs == 0 && !deadlines.returnAtOnce) break;
-        pollfd watch{fd, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, waitMs);
+        pollfd watch[2] = {{fd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        const int ready = ::poll(watch, cancelFd >= 0 ? 2 : 1, waitMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return ReadOutcome::failed;
         if (ready == 0) break;  // a deadline passed
-        const ChunkOutcome outcome = readChunk(fd, watch.revents, buffer + received, maxBytes - received, received);
+        if (watch[1].revents != 0) return ReadOutcome::cancelled;
+        const ChunkOutcome outcome =
+            readChunk(fd, watch[0].revents, buffer + received, maxBytes - received, received);
         if (outcome == ChunkOutcome::failed || outcome == ChunkOutcome::portLost) {
             // Bytes that came before the failure are kept; the next read reports it.
             if (received == 0) return outcome == ChunkOutcome::failed ? ReadOutcome::failed : ReadOutcome::portLost;

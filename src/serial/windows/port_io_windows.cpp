@@ -1,5 +1,6 @@
 // Windows port I/O: the Win32 file and communications calls open, configure, read and
-// close one port.
+// close one port. The port is opened for overlapped I/O, so that a read waits on its own
+// event and on its cancel signal, and is cancelled when the signal comes first.
 #include "serial_port_io.hpp"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -93,6 +94,40 @@ ReadOutcome outcomeOfFailedRead(HANDLE handle, DWORD error) {
     return ClearCommError(handle, &lineErrors, &status) ? ReadOutcome::failed : ReadOutcome::portLost;
 }
 
+// A read that the port's time-outs ended is a success with what it got. Windows says so; Wine
+// completes it with its time-out status, which GetOverlappedResult reports as an error.
+bool endedByTimeout(DWORD error) { return error == WAIT_TIMEOUT || error == ERROR_TIMEOUT; }
+
+HANDLE waitableEvent(const CancelSignal* cancel) {
+    if (cancel == nullptr || cancel->waitable() == CancelSignal::noWaitable) return nullptr;
+    return reinterpret_cast<HANDLE>(cancel->waitable());
+}
+
+// Starts the read and waits for it, or for the cancel event (when there is one), whichever
+// comes first. A cancelled read is waited for until the system has given its buffer back.
+ReadOutcome overlappedRead(HANDLE handle, char* buffer, std::uint32_t maxBytes, OVERLAPPED& overlapped,
+                           HANDLE cancelEvent, std::uint32_t& bytesRead) {
+    if (!ReadFile(handle, buffer, maxBytes, nullptr, &overlapped)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING) return outcomeOfFailedRead(handle, error);
+    }
+    // The cancel event first: when both are set, the read counts as cancelled.
+    const HANDLE events[2] = {cancelEvent, overlapped.hEvent};
+    const bool cancellable = cancelEvent != nullptr;
+    const DWORD woken =
+        WaitForMultipleObjects(cancellable ? 2 : 1, cancellable ? events : events + 1, FALSE, INFINITE);
+    DWORD count = 0;
+    if (cancellable && woken == WAIT_OBJECT_0) {
+        CancelIoEx(handle, &overlapped);
+        GetOverlappedResult(handle, &overlapped, &count, TRUE);
+        return ReadOutcome::cancelled;
+    }
+    if (!GetOverlappedResult(handle, &overlapped, &count, TRUE) && !endedByTimeout(GetLastError()))
+        return outcomeOfFailedRead(handle, GetLastError());
+    bytesRead = count;
+    return ReadOutcome::read;
+}
+
 }  // namespace
 
 PortHandle openPort(const PortLocations& locations, const std::string& portName, OpenFailure* failure) {
@@ -102,7 +137,7 @@ PortHandle openPort(const PortLocations& locations, const std::string& portName,
     }
     const std::string path = devicePath(locations, portName);
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (failure) *failure = OpenFailure{failureKind(error), systemMessage(error), {}};
@@ -150,14 +185,30 @@ void raiseDtrThenRts(PortHandle port) {
 
 void discardPending(PortHandle port) { PurgeComm(toHandle(port), PURGE_RXCLEAR | PURGE_TXCLEAR); }
 
+CancelSignal::CancelSignal() {
+    if (HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr)) handle = reinterpret_cast<std::intptr_t>(event);
+}
+
+CancelSignal::~CancelSignal() {
+    if (handle != noWaitable) CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+void CancelSignal::raise() {
+    if (handle != noWaitable) SetEvent(reinterpret_cast<HANDLE>(handle));
+}
+
 ReadOutcome readPort(PortHandle port, const ReadTimeouts&, char* buffer, std::uint32_t maxBytes,
-                     std::uint32_t& bytesRead) {
-    // The handle carries the time-outs that setReadTimeouts gave it; ReadFile applies them.
-    DWORD count = 0;
-    const bool ok = ReadFile(toHandle(port), buffer, maxBytes, &count, nullptr) != 0;
-    bytesRead = ok ? count : 0;
-    if (ok) return ReadOutcome::read;
-    return outcomeOfFailedRead(toHandle(port), GetLastError());
+                     std::uint32_t& bytesRead, const CancelSignal* cancel) {
+    // The handle carries the time-outs that setReadTimeouts gave it; the read applies them.
+    bytesRead = 0;
+    HANDLE cancelEvent = waitableEvent(cancel);
+    if (cancelEvent != nullptr && WaitForSingleObject(cancelEvent, 0) == WAIT_OBJECT_0) return ReadOutcome::cancelled;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (overlapped.hEvent == nullptr) return ReadOutcome::failed;
+    const ReadOutcome outcome = overlappedRead(toHandle(port), buffer, maxBytes, overlapped, cancelEvent, bytesRead);
+    CloseHandle(overlapped.hEvent);
+    return outcome;
 }
 
 void closePort(PortHandle port) { CloseHandle(toHandle(port)); }
