@@ -29,11 +29,12 @@ int main(int argc, char** argv) {
     ReadingRecorder recorder;  // the file is opened, or refused, before anything else
     if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
-    if (const std::string problem = displayProblem(); !problem.empty()) {
+    DisplayCheck display;
+    if (const std::string problem = display.connect(); !problem.empty()) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status = runFrontPanel(serial, recorder);
+    const int status = runFrontPanel(serial, recorder, [&display] { display.release(); });
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }
