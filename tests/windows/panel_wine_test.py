@@ -31,7 +31,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON,  # noqa: E402
-                           READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, LineLog, PanelArt,
+                           READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, PanelArt,
                            PanelRun, PrivateDisplay, TestFailure, check, wait_until)
 
 PORT = "COM5"
@@ -129,11 +129,7 @@ class WinePanelRun(PanelRun):
         self.art = PanelArt(self.folder)
         self.display = PrivateDisplay()
         self.environment = dict(os.environ, DISPLAY=self.display.name)
-        self.panel = subprocess.Popen([self.wine, "tqr350.exe"], cwd=self.folder, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment)
-        self.stdout = LineLog(self.panel.stdout, "panel stdout")
-        self.stderr = LineLog(self.panel.stderr, "panel stderr")
-        self.window = self._find_window()
+        self._start_panel([self.wine, "tqr350.exe"], self.folder)
 
     def _find_window(self):
         """Wine maps its window a moment after making it and places it while mapping: the
