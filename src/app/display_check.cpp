@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #endif
@@ -37,6 +38,10 @@ std::string DisplayCheck::connect() {
     if (name == nullptr || *name == '\0')
         return "Error: No display to open the window on: DISPLAY is not set. "
                "Start tqr350 from a desktop session.";
+    // A server that resets a connection before Xlib has written to it would end the program
+    // with SIGPIPE; ignored, the write fails and the connection is tried again. It stays ignored
+    // for the window library's connection too, which then fails with its own message.
+    std::signal(SIGPIPE, SIG_IGN);
     display = openWithRetries(name);
     if (display == nullptr)
         return std::string("Error: Cannot open the display ") + name +
