@@ -44,7 +44,8 @@ bool isPipe(const std::string& path) {
 }
 
 // The lock lives as long as the descriptor; a second open of the file, by this program or
-// another, cannot take it meanwhile.
+// another, cannot take it meanwhile. A file system without locks (ENOLCK, EOPNOTSUPP) is
+// recorded to without one: only a lock that another holds refuses the file.
 bool lockAgainstOtherRecorders(int fd, std::string& problem) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -55,8 +56,8 @@ bool lockAgainstOtherRecorders(int fd, std::string& problem) {
     int result = 0;
     do result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
-    if (result == 0) return true;
-    problem = errno == EWOULDBLOCK ? lockedByAnotherRecorder : reasonOf(errno);
+    if (result == 0 || errno != EWOULDBLOCK) return true;
+    problem = lockedByAnotherRecorder;
     return false;
 }
 

@@ -35,15 +35,15 @@ bool readAt(HANDLE file, std::uint64_t offset, std::size_t count, std::string& b
 
 // Windows locks are mandatory for the bytes they cover, so the lock covers one byte far beyond
 // any end the file will reach: readers of the rows are never kept out, a second recorder's
-// lock of the same byte is.
+// lock of the same byte is. A share without locks is recorded to without one.
 bool lockAgainstOtherRecorders(HANDLE file, std::string& problem) {
     if (GetFileType(file) != FILE_TYPE_DISK) return true;
     OVERLAPPED where{};
     where.Offset = 0xFFFFFFFEu;
     where.OffsetHigh = 0x7FFFFFFFu;
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) return true;
-    const DWORD error = GetLastError();
-    problem = error == ERROR_LOCK_VIOLATION ? lockedByAnotherRecorder : reasonOf(error);
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return true;
+    problem = lockedByAnotherRecorder;
     return false;
 }
 
