@@ -23,7 +23,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--version" || argument == "--help") {
+        if (argument == "--version" || argument == "--help" || argument == "-h") {
             if (argc != 2) return refused(argument + " takes no other argument");
             line.action = argument == "--version" ? CommandAction::ShowVersion : CommandAction::ShowHelp;
         } else if (argument == "--record") {
@@ -41,14 +41,20 @@ std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
     return "Usage: tqr350 [--record FILE]\n"
-           "       tqr350 --version | --help\n"
+           "       tqr350 --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
            "  --record FILE  append every complete reading to FILE as CSV\n"
            "                 (time,C1,C2,C3,C4, values in volts)\n"
            "  --version      print the version and exit\n"
-           "  --help         print this text and exit\n"
+           "  -h, --help     print this text and exit\n"
            "\n"
            "Pictures and fonts are taken from medias/ and fonts/ in the working folder when\n"
-           "both are there, otherwise from the copies installed with the program.\n";
+           "both are there, otherwise from the copies installed with the program.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  the window was closed (or --version, --help)\n"
+           "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
+           "     display answers\n"
+           "  2  the command line was refused, or the file of --record was refused\n";
 }

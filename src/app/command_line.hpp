@@ -1,4 +1,5 @@
-// The program's command line: no argument starts the panel; --version and --help print and end.
+// The program's command line: no argument starts the panel; --version and --help (-h) print
+// and end.
 #pragma once
 
 #include <optional>

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "display_check.hpp"
 #include "front_panel.hpp"
 #include "leak_check.hpp"
 #include "reading_recorder.hpp"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int badArguments = 2;
+constexpr int startFailed = 1;
 
 bool isDirectory(const std::string& path) {
     struct stat info {};
@@ -41,7 +43,12 @@ int main(int argc, char** argv) {
     ReadingRecorder recorder;  // the file is opened, or refused, before the window
     if (recording && !startRecording(recorder, argv[4])) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
-    const int status = runFrontPanel(serial, recorder);
+    DisplayCheck display;
+    if (const std::string problem = display.connect(); !problem.empty()) {
+        std::cerr << problem << std::endl;
+        return startFailed;
+    }
+    const int status = runFrontPanel(serial, recorder, [&display] { display.release(); });
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }

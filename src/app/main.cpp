@@ -1,4 +1,5 @@
 // TQR350 front panel: a window showing the instrument's panel, driven by its serial link.
+#include <SFML/System/Err.hpp>
 #include <iostream>
 #include <string>
 
@@ -8,15 +9,17 @@
 #include "leak_check.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
+#include "startup_report.hpp"
 #include "windows_console.hpp"
 
 namespace {
+
 constexpr int badArguments = 2;
 constexpr int startFailed = 1;
-}
 
-int main(int argc, char** argv) {
-    attachParentConsole();  // Windows: console lines into the terminal that started the panel
+// Everything from the command line to the closed window; the report keeps what is said until
+// the window is up.
+int runProgram(int argc, char** argv, StartupReport& report) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     switch (commandLine.action) {
         case CommandAction::ShowVersion: std::cout << versionText() << std::endl; return 0;
@@ -29,11 +32,28 @@ int main(int argc, char** argv) {
     ReadingRecorder recorder;  // the file is opened, or refused, before anything else
     if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
-    if (const std::string problem = displayProblem(); !problem.empty()) {
+    DisplayCheck display;
+    if (const std::string problem = display.connect(); !problem.empty()) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status = runFrontPanel(serial, recorder);
+    const int status = runFrontPanel(serial, recorder, [&] {
+        display.release();
+        report.finish();
+    });
     checkLeaksWhileLibrariesAreLoaded();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Windows: console lines into the terminal that started the panel. Without one (double-
+    // clicked), what the start says is kept, and a failed start shows it in a message box.
+    const bool consoleAttached = attachParentConsole();
+    StartupReport report({&std::cout, &std::cerr, &sf::err()}, !consoleAttached);
+    const int status = runProgram(argc, argv, report);
+    report.finish();
+    if (status != 0 && !consoleAttached) showStartupFailure(report.text());
     return status;
 }

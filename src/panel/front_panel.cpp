@@ -59,7 +59,7 @@ bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
+int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started) {
     std::string selectedPortName;
     bool displayOn = true;
 
@@ -105,6 +105,7 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
         return 1;
 
     window.setFramerateLimit(frameRateLimit);
+    if (started) started();
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
                                statusText,  readoutText,      unitText};

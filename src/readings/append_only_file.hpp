@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// Why open refuses a file that another recorder has open.
+inline constexpr const char* lockedByAnotherRecorder = "another program is recording to it";
+
 // What a file held when it was opened.
 struct AppendOnlyFileStart {
     bool stream = false;  // a device or a pipe: nothing can be read back from it
@@ -22,13 +25,21 @@ public:
     AppendOnlyFile(const AppendOnlyFile&) = delete;
     AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
 
-    // Opens path for reading and appending, creating an empty file when there is none, and
-    // tells what it holds (up to headBytes of its start). A folder is refused. On failure
-    // returns false with the reason in problem, and the file stays closed.
+    // Opens path for reading and appending, creating an empty file when there is none, takes
+    // the advisory lock that keeps a second recorder out while this one has the file open, and
+    // tells what it holds (up to headBytes of its start). A folder is refused, and so is a file
+    // that another recorder holds ("another program is recording to it"). On failure returns
+    // false with the reason in problem, and the file stays closed. Devices and pipes are not
+    // locked.
     bool open(const std::string& path, std::size_t headBytes, AppendOnlyFileStart& start,
               std::string& problem);
 
     bool isOpen() const { return handle != closedHandle; }
+
+    // False when path no longer names the open file: it was removed, or another file took its
+    // place (renamed away and created anew, as log rotation does). True while it does, and
+    // when the path cannot be looked at for another reason.
+    bool stillAtPath(const std::string& path) const;
 
     // Writes bytes at the file's end, in one write unless the system takes them in parts.
     // When a write fails, whatever part of bytes did arrive is cut off again, so the file keeps

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,24 @@ bool isPipe(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+// The lock lives as long as the descriptor; a second open of the file, by this program or
+// another, cannot take it meanwhile. A file system without locks (ENOLCK, EOPNOTSUPP) is
+// recorded to without one: only a lock that another holds refuses the file.
+bool lockAgainstOtherRecorders(int fd, std::string& problem) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        problem = reasonOf(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) return true;
+    int result = 0;
+    do result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0 || errno != EWOULDBLOCK) return true;
+    problem = lockedByAnotherRecorder;
+    return false;
+}
+
 bool describe(int fd, std::size_t headBytes, AppendOnlyFileStart& start) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return false;
@@ -68,6 +87,10 @@ bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, Append
         problem = reasonOf(errno);
         return false;
     }
+    if (!lockAgainstOtherRecorders(fd, problem)) {
+        ::close(fd);
+        return false;
+    }
     if (!describe(fd, headBytes, start)) {
         problem = reasonOf(errno);
         ::close(fd);
@@ -75,6 +98,13 @@ bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, Append
     }
     handle = fd;
     return true;
+}
+
+bool AppendOnlyFile::stillAtPath(const std::string& path) const {
+    struct stat open {}, named {};
+    if (::fstat(static_cast<int>(handle), &open) != 0) return true;
+    if (::stat(path.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 bool AppendOnlyFile::append(const std::string& bytes, std::string& problem) {

@@ -33,6 +33,36 @@ bool readAt(HANDLE file, std::uint64_t offset, std::size_t count, std::string& b
     return true;
 }
 
+// Windows locks are mandatory for the bytes they cover, so the lock covers one byte far beyond
+// any end the file will reach: readers of the rows are never kept out, a second recorder's
+// lock of the same byte is. A share without locks is recorded to without one.
+bool lockAgainstOtherRecorders(HANDLE file, std::string& problem) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return true;
+    OVERLAPPED where{};
+    where.Offset = 0xFFFFFFFEu;
+    where.OffsetHigh = 0x7FFFFFFFu;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return true;
+    problem = lockedByAnotherRecorder;
+    return false;
+}
+
+// The volume and file index that tell one file from another.
+bool identityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& identity) {
+    return GetFileInformationByHandle(file, &identity) != 0;
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// A file removed while it is open stays until its last handle closes, marked for deletion.
+bool markedForDeletion(HANDLE file) {
+    FILE_STANDARD_INFO info{};
+    return GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+}
+
 bool describe(HANDLE file, std::size_t headBytes, AppendOnlyFileStart& start) {
     start = AppendOnlyFileStart{};
     start.stream = GetFileType(file) != FILE_TYPE_DISK;
@@ -68,6 +98,10 @@ bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, Append
         problem = reasonOf(GetLastError());
         return false;
     }
+    if (!lockAgainstOtherRecorders(file, problem)) {
+        CloseHandle(file);
+        return false;
+    }
     if (!describe(file, headBytes, start)) {
         problem = reasonOf(GetLastError());
         CloseHandle(file);
@@ -75,6 +109,23 @@ bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, Append
     }
     handle = reinterpret_cast<std::intptr_t>(file);
     return true;
+}
+
+bool AppendOnlyFile::stillAtPath(const std::string& path) const {
+    const HANDLE open = toHandle(handle);
+    if (GetFileType(open) != FILE_TYPE_DISK) return true;
+    if (markedForDeletion(open)) return false;
+    // No access asked: this only looks at the file, whatever its sharing allows.
+    const HANDLE named = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION ours{}, theirs{};
+    const bool same = !identityOf(open, ours) || !identityOf(named, theirs) || sameFile(ours, theirs);
+    CloseHandle(named);
+    return same;
 }
 
 bool AppendOnlyFile::append(const std::string& bytes, std::string& problem) {

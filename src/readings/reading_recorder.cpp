@@ -32,6 +32,12 @@ std::string recordingRow(const CompleteReading& reading) {
 }
 
 bool ReadingRecorder::start(const std::string& filePath, std::string& problem) {
+    if (!openAt(filePath, problem)) return false;
+    path = filePath;
+    return true;
+}
+
+bool ReadingRecorder::openAt(const std::string& filePath, std::string& problem) {
     const std::string header = recordingHeader;
     AppendOnlyFileStart contents;
     if (!file.open(filePath, header.size() + 2, contents, problem)) return false;
@@ -40,19 +46,35 @@ bool ReadingRecorder::start(const std::string& filePath, std::string& problem) {
         problem = std::string("its first line is not ") + recordingHeader;
         return false;
     }
-    path = filePath;
     if (contents.empty) pendingStart = header + "\n";
     else if (!contents.endsInLineFeed) pendingStart = "\n";  // its last line was left open
     else pendingStart.clear();
     return true;
 }
 
+// The file at the path went away under the recording (rm, or a rotation that renamed it):
+// the rows would go to a file nobody can find, so they go to a new one at the path.
+bool ReadingRecorder::goOnInNewFile() {
+    std::cout << "Recording to " << path << ": the file was removed or replaced; going on in a new file"
+              << std::endl;
+    file.close();
+    std::string problem;
+    if (openAt(path, problem)) return true;
+    stop(problem);
+    return false;
+}
+
+void ReadingRecorder::stop(const std::string& problem) {
+    std::cout << "Error: Recording to " << path << " stopped: " << problem << std::endl;
+    file.close();
+}
+
 void ReadingRecorder::record(const CompleteReading& reading) {
     if (!isRecording()) return;
+    if (!file.stillAtPath(path) && !goOnInNewFile()) return;
     std::string problem;
     if (!file.append(pendingStart + recordingRow(reading), problem)) {
-        std::cout << "Error: Recording to " << path << " stopped: " << problem << std::endl;
-        file.close();
+        stop(problem);
         return;
     }
     pendingStart.clear();

@@ -21,17 +21,23 @@ std::string recordingRow(const CompleteReading& reading);
 class ReadingRecorder {
 public:
     // Opens path to append to it: a new or empty file gets the header with the first row;
-    // a file whose first line is not the header is refused. Returns false with the reason in
-    // problem; the recorder then stays idle.
+    // a file whose first line is not the header is refused, and so is a file that another
+    // recorder has open. Returns false with the reason in problem; the recorder then stays idle.
     bool start(const std::string& path, std::string& problem);
 
     bool isRecording() const { return file.isOpen(); }
 
-    // Appends the row of one reading, in one write that reaches the system at once. A write
-    // that fails prints one error line and ends the recording. Idle, it does nothing.
+    // Appends the row of one reading, in one write that reaches the system at once. When the
+    // file was removed or replaced since the last row, it says so in one line and goes on in a
+    // new file at the path, which gets the header first. A write or a new file that fails
+    // prints one error line and ends the recording. Idle, it does nothing.
     void record(const CompleteReading& reading);
 
 private:
+    bool openAt(const std::string& filePath, std::string& problem);
+    bool goOnInNewFile();
+    void stop(const std::string& problem);
+
     AppendOnlyFile file;
     std::string path;
     std::string pendingStart;  // what goes in front of the first row: the header or a line end

@@ -20,8 +20,15 @@ TEST(CommandLine, NoArgumentRunsThePanelWithoutRecording) {
 TEST(CommandLine, VersionAndHelpStandAlone) {
     EXPECT_EQ(parse({"--version"}).action, CommandAction::ShowVersion);
     EXPECT_EQ(parse({"--help"}).action, CommandAction::ShowHelp);
+    EXPECT_EQ(parse({"-h"}).action, CommandAction::ShowHelp);
     EXPECT_EQ(versionText().rfind("tqr350 ", 0), 0u);
     EXPECT_NE(usageText().find("--record FILE"), std::string::npos);
+}
+
+TEST(CommandLine, UsageNamesEveryExitStatus) {
+    const std::string usage = usageText();
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
+    EXPECT_NE(usage.find("--record was refused"), std::string::npos);
 }
 
 TEST(CommandLine, RecordTakesTheNextArgumentAsItsFile) {
@@ -35,7 +42,7 @@ TEST(CommandLine, RecordTakesTheNextArgumentAsItsFile) {
 TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     const std::vector<std::vector<const char*>> cases{
         {"--verbose"}, {"extra"}, {"--record"}, {"--record", ""}, {"--record", "a", "--record", "b"},
-        {"--version", "--help"}, {"--help", "x"}, {"--record", "a", "--version"}, {"-h"}};
+        {"--version", "--help"}, {"--help", "x"}, {"--record", "a", "--version"}, {"-h", "-h"}, {"-v"}};
     for (const auto& arguments : cases) {
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.action, CommandAction::Refuse) << arguments.front();

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "channel_readout.hpp"
 #include "sfml_compat.hpp"
 #include "status_line.hpp"
 
@@ -152,16 +154,20 @@ TEST_F(PanelAssets, OffButtonsCoverDarkenedLampsInsideTheirKeys) {
 
 TEST_F(PanelAssets, ChannelLinesEndLeftOfTheUnitColumn) {
     const Box unit = boxOf(sceneText(mono, unitSize, unitPosition, unitString).getGlobalBounds());
-    for (const char* line : {"C1  1.500", "C2 -12.340", "C3 --.---", "C4 10.000", "C1 100.000", "C2  -.500",
-                             "C3  0.-10", "C4 99.990"}) {
+    std::vector<std::string> lines{"C3 --.---"};
+    // The widest texts of the rated range (-199.99 V to 199.99 V), and beyond it.
+    for (const std::int32_t value : {150, -1234, 1000, 10000, -50, -1, 9999, 19999, -9999, -10000, -10005, -11111,
+                                     -19999, 20000, -20000, 1234567, -1234567, INT32_MAX, INT32_MIN})
+        lines.push_back("C1 " + formatChannelValue(value));
+    for (const std::string& line : lines) {
         const Box box = boxOf(sceneText(sevenSegment, readoutSize, readoutPosition, line).getGlobalBounds());
         EXPECT_LT(box.right + 4, unit.left) << '"' << line << "\" runs into the units: " << describe(box);
-        EXPECT_GT(box.right - box.left, 200) << '"' << line << "\" is missing glyphs";
+        EXPECT_GT(box.right - box.left, 150) << '"' << line << "\" is missing glyphs";
     }
 }
 
 TEST_F(PanelAssets, ReadoutDigitsAndPointsLineUpFromLineToLine) {
-    for (char c : std::string("0123456789-.C")) {
+    for (char c : std::string("0123456789-.CL")) {
         const Box glyph = boxOf(sevenSegment.getGlyph(std::uint32_t(c), readoutSize, false).bounds);
         EXPECT_GT(glyph.right - glyph.left, 0) << "no glyph for '" << c << "'";
     }
@@ -188,9 +194,10 @@ TEST_F(PanelAssets, UnitLettersStandOnTheReadoutLines) {
 }
 
 TEST_F(PanelAssets, EveryTextOfTheSceneStaysOnTheDisplayGlass) {
-    // The widest readout the formatting gives for values up to 999.99 and down to -99.99. The last
-    // line end is left off: it adds an empty fifth line to the bounds although nothing is drawn there.
-    const std::string readout = "C1 -12.340\r\nC2 100.000\r\nC3 --.---\r\nC4 999.990";
+    // The widest readout the formatting gives. The last line end is left off: it adds an empty
+    // fifth line to the bounds although nothing is drawn there.
+    const std::string readout = "C1 " + formatChannelValue(-19999) + "\r\nC2 " + formatChannelValue(19999) +
+                                "\r\nC3 --.---\r\nC4 " + formatChannelValue(INT32_MIN);
     // Twelve status lines of 49 characters: ten ports, the empty line and the connect line.
     const std::string portLine = "ttyUSB0 : QinHeng Electronics CH340 (ttyUSB0)";
     std::string status;

@@ -17,18 +17,37 @@ copy_assets() {
 # start_panel BINARY WORK_DIR: runs the panel from WORK_DIR, its console in WORK_DIR/stdout
 # and WORK_DIR/stderr; sets PANEL_PID.
 start_panel() {
-  local binary
-  binary=$(realpath "$1")
-  (cd "$2" && exec "$binary" >"$2/stdout" 2>"$2/stderr") &
+  PANEL_BINARY=$(realpath "$1") PANEL_DIR="$2" PANEL_RETRIED=0
+  launch_panel
+}
+
+launch_panel() {
+  (cd "$PANEL_DIR" && exec "$PANEL_BINARY" >"$PANEL_DIR/stdout" 2>"$PANEL_DIR/stderr") &
   PANEL_PID=$!
+}
+
+# retry_if_display_refused: the window library aborts when its own connection to the display is
+# refused, as a busy X server does now and then, even after the panel's check found the display.
+# Such a start of the panel, which has ended, is tried once more; false for any other end.
+retry_if_display_refused() {
+  ((PANEL_RETRIED == 0)) && grep -q "Failed to open X11 display" "$PANEL_DIR/stderr" || return 1
+  PANEL_RETRIED=1
+  echo "retrying the start: the window library could not open the display $DISPLAY" >&2
+  launch_panel
 }
 
 # wait_for_window: finds the panel's window once it is on screen, checks that it lies wholly on
 # the screen where the panel opened it, moves it to the screen's top-left corner and sets
 # PANEL_WINDOW.
 wait_for_window() {
-  PANEL_WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name "^${window_title//|/\\|}\$" | head -n 1) ||
-    fail "no window titled \"$window_title\" appeared"
+  local waited=0
+  until PANEL_WINDOW=$(xdotool search --onlyvisible --name "^${window_title//|/\\|}\$" 2>/dev/null | head -n 1) &&
+      [[ -n "$PANEL_WINDOW" ]]; do
+    kill -0 "$PANEL_PID" 2>/dev/null || retry_if_display_refused ||
+      fail "the panel ended before its window appeared: $(cat "$PANEL_DIR/stderr")"
+    ((waited++ < 600)) || fail "no window titled \"$window_title\" appeared"
+    sleep 0.1
+  done
   local tries=0 place
   until place=$(window_place) && window_wholly_on_screen $place; do
     ((tries++ < 50)) || fail "the window opened at (x y width height) $place, not wholly on the $(xdotool getdisplaygeometry | tr ' ' x) screen"
@@ -59,6 +78,9 @@ wait_for_exit() {
   done
   PANEL_STATUS=0
   wait "$PANEL_PID" || PANEL_STATUS=$?
+  if ((PANEL_STATUS != 0)) && retry_if_display_refused; then
+    wait_for_exit "$limit"
+  fi
 }
 
 # close_panel: asks the window to close as a window manager does, then waits for the exit.

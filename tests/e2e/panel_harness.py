@@ -38,6 +38,9 @@ DISPLAY_AREA = (180, 85, 580, 425)     # everything the display shows, units inc
 GREEN_BUTTON_AT = (593, 30)
 BLUE_BUTTON_AT = (641, 30)
 
+# What the window library prints before it aborts when the display refuses its connection.
+WINDOW_LIBRARY_DISPLAY_FAILURE = b"Failed to open X11 display"
+
 # Each wait is generous: a silent port makes a frame last about two seconds, and the
 # sanitizer build draws slowly.
 WAIT = 60.0
@@ -333,13 +336,32 @@ class PanelRun:
         subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, self.port_name],
                        check=True, timeout=60)
         self.port_tree_ready(port_root)
-        self.panel = subprocess.Popen(
-            [env_path("TQR350_DEMO"), os.path.join(port_root, "sys"), os.path.join(port_root, "dev")]
-            + panel_arguments,
-            cwd=asset_dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment)
-        self.stdout = LineLog(self.panel.stdout, "panel stdout")
-        self.stderr = LineLog(self.panel.stderr, "panel stderr")
-        self.window = self._find_window()
+        command = [env_path("TQR350_DEMO"), os.path.join(port_root, "sys"), os.path.join(port_root, "dev")]
+        self._start_panel(command + panel_arguments, asset_dir)
+
+    def _start_panel(self, command, folder):
+        """Starts the panel and finds its window. The window library aborts when its own
+        connection to the display is refused, as a busy X server does now and then, even after
+        the panel's check found the display: such a start is tried once more."""
+        for attempt in (1, 2):
+            self.panel = subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, env=self.environment)
+            self.stdout = LineLog(self.panel.stdout, "panel stdout")
+            self.stderr = LineLog(self.panel.stderr, "panel stderr")
+            try:
+                self.window = self._find_window()
+                return
+            except TestFailure:
+                if attempt == 2 or not self._display_refused_the_window_library():
+                    raise
+                print("retrying the start: the window library could not open the display %s (status %s)"
+                      % (self.display.name, self.panel.returncode), file=sys.stderr, flush=True)
+
+    def _display_refused_the_window_library(self):
+        if self.panel.poll() is None:
+            return False
+        self.stderr.wait_closed()
+        return any(WINDOW_LIBRARY_DISPLAY_FAILURE in line for line in self.stderr.snapshot())
 
     def port_tree_ready(self, port_root):
         """Called once the port's folder tree is laid out; a subclass may change it."""

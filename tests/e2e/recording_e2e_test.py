@@ -141,26 +141,62 @@ def killed_panel_leaves_whole_rows():
         shutil.rmtree(work, ignore_errors=True)
 
 
-def as_unprivileged(command):
-    """Root may write anywhere: the permission cases run as nobody."""
-    if os.geteuid() != 0:
-        return command
-    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+# Libraries in these folders are open to every user.
+SYSTEM_LIBRARY_FOLDERS = ("/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/")
+
+
+def copy_for_everyone(program, into):
+    """program and the libraries it loads from elsewhere (a build's own SFML), copied into into:
+    the checkout may lie in a folder that another user cannot enter (a clone under /root).
+    Returns the command that runs the copy."""
+    shutil.copy2(program, into)
+    libraries = os.path.join(into, "lib")
+    os.mkdir(libraries)
+    listing = subprocess.run(["ldd", program], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True,
+                             timeout=60).stdout.decode()
+    for library in re.findall(r"=> (/\S+) \(", listing):
+        if not library.startswith(SYSTEM_LIBRARY_FOLDERS):
+            shutil.copy2(library, libraries)  # the file itself, under the name the loader asks for
+    return ["env", "LD_LIBRARY_PATH=" + libraries, os.path.join(into, os.path.basename(program))]
+
+
+class Unprivileged:
+    """Runs commands as a user who may not write the test's files: root may write anywhere, so as
+    root the command runs as nobody, from a copy in a folder under /tmp that nobody can reach."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="tqr350-nobody-", dir="/tmp")
+        os.chmod(self.folder, 0o755)
+        self.copies = {}
+
+    def command(self, program, arguments):
+        if os.geteuid() != 0:
+            return [program] + arguments
+        if program not in self.copies:
+            into = os.path.join(self.folder, str(len(self.copies)))
+            os.mkdir(into, 0o755)
+            self.copies[program] = copy_for_everyone(program, into)
+        return (["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + self.copies[program]
+                + arguments)
+
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def refused_files_end_the_start():
     """Each refused file through the demo, and the first through the shipped panel too."""
     demo = env_path("TQR350_DEMO")
-    work = tempfile.mkdtemp(prefix="tqr350-record-")
+    work = tempfile.mkdtemp(prefix="tqr350-record-", dir="/tmp")  # where nobody can reach it
+    unprivileged = Unprivileged()
     try:
-        os.chmod(work, 0o755)  # open to nobody, but not writable by it
         foreign = os.path.join(work, "foreign.csv")
         with open(foreign, "wb") as other:
             other.write(b"t,V\n1,2\n")
         locked = os.path.join(work, "locked.csv")
         with open(locked, "wb") as ours:
             ours.write(HEADER + b"\n")
-        os.chmod(locked, 0o644)
+        os.chmod(locked, 0o444)
+        os.chmod(work, 0o555)  # open to every user, writable by none but root
         cases = [
             (foreign, False, b"its first line is not time,C1,C2,C3,C4"),
             (work, False, b"it is a folder"),
@@ -168,18 +204,21 @@ def refused_files_end_the_start():
             (locked, True, b"Permission denied"),
             (os.path.join(work, "new.csv"), True, b"Permission denied"),
         ]
-        runs = [([demo, "/tmp", "/tmp"], case) for case in cases] + [([env_path("TQR350_PANEL")], cases[0])]
-        for program, (path, unprivileged, reason) in runs:
+        runs = [(demo, ["/tmp", "/tmp"], case) for case in cases] + [(env_path("TQR350_PANEL"), [], cases[0])]
+        for program, folders, (path, as_unprivileged, reason) in runs:
             before = sorted(os.listdir(work)), read_bytes(foreign), read_bytes(locked)
-            command = program + ["--record", path]
-            result = subprocess.run(as_unprivileged(command) if unprivileged else command, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60)
+            arguments = folders + ["--record", path]
+            command = unprivileged.command(program, arguments) if as_unprivileged else [program] + arguments
+            result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, timeout=60)
             expected = b"Error: Cannot record to " + path.encode() + b": " + reason + b"\n"
-            check(result.returncode == 2, "%s: exit status %s" % (path, result.returncode))
+            check(result.returncode == 2, "%s: exit status %s; stderr %r" % (path, result.returncode, result.stderr))
             check(result.stdout == expected, "%s: printed %r" % (path, result.stdout))
             check((sorted(os.listdir(work)), read_bytes(foreign), read_bytes(locked)) == before,
                   "%s: the folder changed" % path)
     finally:
+        unprivileged.close()
+        os.chmod(work, 0o700)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -26,6 +26,8 @@ run help --help
 [[ $STATUS -eq 0 && "$OUT" == "Usage: tqr350 "* && "$OUT" == *"--version"* && -z "$ERR" ]] ||
   fail "--help: status $STATUS, out <<$OUT>>, err <<$ERR>>"
 usage="$OUT"
+run short -h
+[[ $STATUS -eq 0 && "$OUT" == "$usage" && -z "$ERR" ]] || fail "-h: status $STATUS, out <<$OUT>>, err <<$ERR>>"
 
 #   name            arguments
 for case in "unknown --verbose" "stray version" "extra --version --help" "record --record"; do

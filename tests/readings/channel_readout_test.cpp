@@ -32,7 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{-123, "-1.230"}, FormatCase{-1234, "-12.340"},
                     // One to nine negative hundredths keep their real value.
                     FormatCase{-1, "-0.010"}, FormatCase{-5, "-0.050"}, FormatCase{-9, "-0.090"},
-                    FormatCase{INT32_MAX, "21474836.470"}, FormatCase{INT32_MIN, "-21474836.480"}));
+                    // The rated range's ends, and the negative values that give up the thousandths.
+                    FormatCase{19999, "199.990"}, FormatCase{-9999, "-99.990"}, FormatCase{-10000, "-100.00"},
+                    FormatCase{-10005, "-100.05"}, FormatCase{-19999, "-199.99"},
+                    // Beyond it, the over-limit sign with the value's sign.
+                    FormatCase{20000, "   0.L"}, FormatCase{1234567, "   0.L"}, FormatCase{INT32_MAX, "   0.L"},
+                    FormatCase{-20000, "  -0.L"}, FormatCase{-1234567, "  -0.L"},
+                    FormatCase{INT32_MIN, "  -0.L"}));
 
 TEST(ComposeReadout, OneTaggedLinePerChannel) {
     EXPECT_EQ(composeReadout({0, 5, 42, 1234}), "C1  0.000\r\nC2  0.050\r\nC3  0.420\r\nC4 12.340\r\n");

@@ -15,7 +15,9 @@
 
 #include "console_capture.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -187,6 +189,97 @@ TEST_F(RecorderFiles, StartSaysWhereItRecordsOrWhyNot) {
     EXPECT_FALSE(startRecording(refused, folder.string()));
     EXPECT_EQ(console.text(), "Recording to " + log.string() + "\nError: Cannot record to " + folder.string() +
                                   ": it is a folder\n");
+}
+
+// What happens to the file at the path while a recording runs, between two rows.
+struct PathChangeCase {
+    const char* name;
+    const char* renamedTo;    // the file is moved there (nullptr: it is removed)
+    const char* newContents;  // another file then takes the path (nullptr: none does)
+    bool goesOn;              // the second row is written at the path
+};
+
+std::ostream& operator<<(std::ostream& out, const PathChangeCase& c) { return out << c.name; }
+
+class RecorderPathChangeTest : public RecorderFiles, public testing::WithParamInterface<PathChangeCase> {};
+
+// Wine removes a file that is still open only when its last handle closes, and until then
+// neither frees its name nor reports it as pending deletion (Windows does both).
+bool removalStaysUnseen() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+TEST_P(RecorderPathChangeTest, GoesOnInANewFileAtThePathAndSaysSoOnce) {
+    const PathChangeCase& c = GetParam();
+    if (!c.renamedTo && removalStaysUnseen()) GTEST_SKIP() << "Wine keeps a removed open file at its path";
+    ReadingRecorder recorder;
+    std::string problem;
+    ASSERT_TRUE(recorder.start(log.string(), problem)) << problem;
+    const auto when = std::chrono::system_clock::now();
+    recorder.record(readingOf(firstValues, when));
+
+    if (c.renamedTo) fs::rename(log, folder / c.renamedTo);
+    else fs::remove(log);
+    if (c.newContents) writeFile(log, c.newContents);
+    recorder.record(readingOf(secondValues, when));
+    recorder.record(readingOf(secondValues, when));
+
+    const std::string noticed =
+        "Recording to " + log.string() + ": the file was removed or replaced; going on in a new file\n";
+    const std::string secondRows = recordingRow(readingOf(secondValues, when)) + recordingRow(readingOf(secondValues, when));
+    if (c.renamedTo) {
+        EXPECT_EQ(contentsOf(folder / c.renamedTo), header + recordingRow(readingOf(firstValues, when)));
+    }
+    if (c.goesOn) {
+        EXPECT_EQ(console.text(), noticed);
+        EXPECT_EQ(contentsOf(log), (c.newContents && *c.newContents ? c.newContents : header.c_str()) + secondRows);
+        EXPECT_TRUE(recorder.isRecording());
+    } else {
+        EXPECT_EQ(console.text(), noticed + "Error: Recording to " + log.string() +
+                                      " stopped: its first line is not time,C1,C2,C3,C4\n");
+        EXPECT_EQ(contentsOf(log), c.newContents);
+        EXPECT_FALSE(recorder.isRecording());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RecorderPathChangeTest,
+    testing::Values(PathChangeCase{"Removed", nullptr, nullptr, true},
+                    PathChangeCase{"RenamedAway", "readings.csv.1", nullptr, true},
+                    PathChangeCase{"RotatedToAnEmptyFile", "readings.csv.1", "", true},
+                    PathChangeCase{"ReplacedByAnEarlierRecording", "readings.csv.1",
+                                   "time,C1,C2,C3,C4\n2026-12-15T10:04:05.123+01:00,1.00,2.00,3.00,4.00\n", true},
+                    PathChangeCase{"ReplacedByAnotherFile", "readings.csv.1", "t,V\n1,2\n", false}),
+    [](const testing::TestParamInfo<PathChangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RecorderFiles, ASecondRecorderIsKeptOutOfTheFileAndOfItsSuccessor) {
+    std::string problem;
+    {
+        ReadingRecorder first;
+        ASSERT_TRUE(first.start(log.string(), problem)) << problem;
+        first.record(readingOf(firstValues));
+        const std::string before = contentsOf(log);
+
+        ReadingRecorder second;
+        EXPECT_FALSE(second.start(log.string(), problem));
+        EXPECT_EQ(problem, "another program is recording to it");
+        EXPECT_FALSE(second.isRecording());
+        EXPECT_EQ(contentsOf(log), before);
+
+        // The new file after a removal is held as well.
+        fs::remove(log);
+        first.record(readingOf(secondValues));
+        ASSERT_TRUE(first.isRecording());
+        EXPECT_FALSE(second.start(log.string(), problem));
+        EXPECT_EQ(problem, "another program is recording to it");
+    }
+    ReadingRecorder later;  // the first one has ended: the file is free again
+    EXPECT_TRUE(later.start(log.string(), problem)) << problem;
 }
 
 #ifdef _WIN32

@@ -31,8 +31,9 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON,  # noqa: E402
-                           READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, LineLog, PanelArt,
+                           READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, PanelArt,
                            PanelRun, PrivateDisplay, TestFailure, check, wait_until)
+from exe_start_checks import exe_carries_the_application_icon, start_up_failure_shows_a_message_box  # noqa: E402
 
 PORT = "COM5"
 FIRST_VALUES = ["1.111", "2.222", "3.333", "4.444"]
@@ -129,11 +130,7 @@ class WinePanelRun(PanelRun):
         self.art = PanelArt(self.folder)
         self.display = PrivateDisplay()
         self.environment = dict(os.environ, DISPLAY=self.display.name)
-        self.panel = subprocess.Popen([self.wine, "tqr350.exe"], cwd=self.folder, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment)
-        self.stdout = LineLog(self.panel.stdout, "panel stdout")
-        self.stderr = LineLog(self.panel.stderr, "panel stderr")
-        self.window = self._find_window()
+        self._start_panel([self.wine, "tqr350.exe"], self.folder)
 
     def _find_window(self):
         """Wine maps its window a moment after making it and places it while mapping: the
@@ -206,7 +203,7 @@ def exe_is_windowed_and_self_contained(folder):
     check(not foreign, "tqr350.exe needs DLLs that Windows does not ship: %s" % foreign)
 
 
-def in_terminal(command, folder):
+def in_terminal(command, folder, expected_status=0):
     """Runs command with a pseudo-terminal as its console; returns what the terminal showed,
     without Wine's cursor and erase sequences and without white space."""
     master, slave = os.openpty()
@@ -234,13 +231,13 @@ def in_terminal(command, folder):
             process.kill()
             process.wait()
         os.close(master)
-    check(status == 0, "%s ended with status %s" % (command, status))
+    check(status == expected_status, "%s ended with status %s" % (command, status))
     return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\s", b"", shown)
 
 
 def console_lines_in_a_terminal_and_redirected(folder, wine, version):
     """Started from a console (cmd), the lines reach it; redirected there, they go to the file
-    and the console shows none of them."""
+    and the console shows none of them. A refused start says why on the console."""
     expected = ("tqr350 %s" % version).encode()
     shown = in_terminal([wine, "cmd", "/c", "tqr350.exe --version"], folder)
     check(expected.replace(b" ", b"") in shown, "the console showed %r" % shown)
@@ -249,6 +246,10 @@ def console_lines_in_a_terminal_and_redirected(folder, wine, version):
     with open(os.path.join(folder, "version.txt"), "rb") as redirected:
         check(redirected.read() == expected + b"\r\n", "the redirected lines went astray")
     check(b"tqr350" not in shown, "redirected lines reached the console too: %r" % shown)
+
+    # A refused start with a console says why there, and shows no message box to wait for.
+    shown = in_terminal([wine, "cmd", "/c", "tqr350.exe --bogus"], folder, expected_status=2)
+    check(b"tqr350:unknownargument'--bogus'" in shown, "the console showed %r" % shown)
 
 
 def unpack(zip_path, into):
@@ -330,6 +331,10 @@ def main():
             ("exe_is_windowed_and_self_contained", lambda: exe_is_windowed_and_self_contained(folder)),
             ("console_lines_in_a_terminal_and_redirected",
              lambda: console_lines_in_a_terminal_and_redirected(folder, wine, version.group(1))),
+            ("exe_carries_the_application_icon",
+             lambda: exe_carries_the_application_icon(folder, os.path.join(os.environ["TQR350_ASSET_DIR"],
+                                                                           "packaging", "icons"))),
+            ("start_up_failure_shows_a_message_box", lambda: start_up_failure_shows_a_message_box(folder, wine)),
             ("zip_panel_under_wine", lambda: whole_run(folder, wine)),
         ]
         failed = 0
