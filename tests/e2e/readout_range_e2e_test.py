@@ -23,7 +23,7 @@ def value_area(channel):
 
 
 # Short values, whose lines end far from the units: the unit column as it must always look.
-SHORT = "1.15,0.35,0.7,3.3"
+SHORT = "0.53,2.10,1.15,-0.53"
 # The range's widest values, and values beyond it on channels 3 and 4.
 WIDEST = "-199.99,-100.05,12345.67,-12345.67"
 JUST_BEYOND = "199.99,-100.05,200.01,-200.01"

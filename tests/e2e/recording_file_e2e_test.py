@@ -15,10 +15,10 @@ from panel_harness import CONNECT_KEY, PanelRun, check, env_path, run_cases
 from recording_e2e_test import HEADER, read_bytes, recorded_rows, recording_line, wait_for_rows
 
 # Values without an exact binary form, to the recorded text and back.
-VALUES = "1.15,0.35,-4.35,3.3"
-ROW_VALUES = b",1.15,0.35,-4.35,3.30"
-OTHER_VALUES = "-1.15,0.7,199.99,-100.05"
-OTHER_ROW_VALUES = b",-1.15,0.70,199.99,-100.05"
+VALUES = "0.53,2.10,1.15,-0.53"
+ROW_VALUES = b",0.53,2.10,1.15,-0.53"
+OTHER_VALUES = "-1.15,0.53,199.99,-2.1"
+OTHER_ROW_VALUES = b",-1.15,0.53,199.99,-2.10"
 
 
 def moved_line(path):
