@@ -185,12 +185,24 @@ bool parsePublishUrl(const std::string& url, MqttTarget& target, std::string& pr
     return true;
 }
 
+// The URL as an error line may show it: a password typed into it is replaced by "***", so
+// that the line does not carry it on into logs.
+std::string urlWithoutPassword(const std::string& url) {
+    const std::size_t schemeEnd = url.find("://");
+    const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const std::size_t at = url.rfind('@');
+    if (at == std::string::npos || at < authorityStart) return url;
+    const std::size_t colon = url.find(':', authorityStart);
+    if (colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
 bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
                        std::string& problem) {
     setup = PublishSetup{};
     std::string reason;
     if (!parsePublishUrl(options.url, setup.target, reason)) {
-        problem = "Cannot publish to " + consoleSafe(options.url) + ": " + reason;
+        problem = "Cannot publish to " + consoleSafe(urlWithoutPassword(options.url)) + ": " + reason;
         return false;
     }
     if (!options.caFile.empty()) {

@@ -106,6 +106,16 @@ TEST(RefusedUrl, NeverRepeatsThePassword) {
     std::string problem;
     EXPECT_FALSE(parsePublishUrl("mqtt://alice:s3cret@broker/lab", target, problem));
     EXPECT_EQ(problem.find("s3cret"), std::string::npos) << problem;
+    // Nor does the error line that names the refused URL.
+    for (const char* url : {"mqtt://alice:s3cret@broker/lab", "mqtts://alice:s3cret@[::1]:8883/lab",
+                            "mqtt://:s3cret@broker/lab"}) {
+        PublishOptions options;
+        options.url = url;
+        PublishSetup setup;
+        EXPECT_FALSE(preparePublishing(options, nullptr, setup, problem));
+        EXPECT_EQ(problem.find("s3"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("***@"), std::string::npos) << problem;
+    }
 }
 
 // Setup: the password's sources and the files named on the command line.
