@@ -7,6 +7,7 @@
 #include "display_check.hpp"
 #include "front_panel.hpp"
 #include "leak_check.hpp"
+#include "port_list_command.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "startup_report.hpp"
@@ -24,6 +25,7 @@ int runProgram(int argc, char** argv, StartupReport& report) {
     switch (commandLine.action) {
         case CommandAction::ShowVersion: std::cout << versionText() << std::endl; return 0;
         case CommandAction::ShowHelp: std::cout << usageText() << std::flush; return 0;
+        case CommandAction::ListPorts: return printPortList({});  // needs no display
         case CommandAction::Refuse:
             std::cerr << "tqr350: " << commandLine.problem << "\n" << usageText() << std::flush;
             return badArguments;
@@ -37,10 +39,11 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status = runFrontPanel(serial, recorder, [&] {
+    const auto started = [&] {
         display.release();
         report.finish();
-    });
+    };
+    const int status = runFrontPanel(serial, recorder, started, commandLine.portName.value_or(""));
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }

@@ -2,25 +2,36 @@
 
 #include "channel_readout.hpp"
 #include "panel_controls.hpp"
+#include "port_keeper.hpp"
+#include "port_list_changes.hpp"
 #include "reading_assembler.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "status_line.hpp"
 
-void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
+void runPortListStep(PortKeeper& keeper, PortWatcher& watcher, const std::string& selectedPortName) {
+    if (!keeper.followPortList(watcher)) return;
+    selectedPortIndex = selectionAfterListChange(keeper.serial().listPorts(), selectedPortName, selectedPortIndex,
+                                                 highestPressedIndex);
+}
+
+void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName) {
     reportAllHeldBackReadingErrors();  // the port is closed: its flood is over
     readoutText.setString("");
-    const StatusLine line = buildStatusLine(serial.listPorts(), selectedPortIndex);
+    const StatusLine line = buildStatusLine(keeper.serial().listPorts(), selectedPortIndex, keeper.noticeLines());
     selectedPortIndex = line.selectedIndex;
     selectedPortName = line.selectedPortName;
     statusText.setString(sf::String::fromUtf32(line.glassText.begin(), line.glassText.end()));
 }
 
-void runReadoutStep(Serial_win& serial, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
+void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
                     ReadingRecorder& recorder) {
     statusText.setString("");
-    for (const ReadResult& read : serial.takeFinishedReads()) takeRead(read, assembler, readoutText, recorder);
+    for (const ReadResult& read : keeper.serial().takeFinishedReads()) {
+        takeRead(read, assembler, readoutText, recorder);
+        if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
+    }
 }
 
 void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder) {

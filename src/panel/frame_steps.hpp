@@ -1,5 +1,5 @@
-// The two refresh steps of a frame: the status step while no port is open, the readout
-// step while one is.
+// The refresh steps of a frame: the port-list step first, then the status step while no
+// port is open or the readout step while one is.
 #pragma once
 
 #include <SFML/Graphics/Text.hpp>
@@ -7,19 +7,24 @@
 
 #include "port_types.hpp"
 
+class PortKeeper;
+class PortWatcher;
 class ReadingAssembler;
 class ReadingRecorder;
-class Serial_win;
 struct ReadResult;
 
-// Empties the readout, lists the ports with the one a connect will use, and keeps
-// selectedPortName on that port.
-void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
+// Applies the port lists the watcher has read (which may reopen a port waited for) and, when
+// the list changed, keeps the selection on the port named selectedPortName.
+void runPortListStep(PortKeeper& keeper, PortWatcher& watcher, const std::string& selectedPortName);
+
+// Empties the readout, lists the ports with the one a connect will use and what there is to
+// say about the port, and keeps selectedPortName on the selected port.
+void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName);
 
 // Empties the status line and hands each read that ended since the last frame to takeRead,
-// in order.
-void runReadoutStep(Serial_win& serial, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
+// in order; a read that found the port lost starts the wait for it.
+void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
                     ReadingRecorder& recorder);
 
 // Feeds one read to the assembler: the readout shows what the read changed (the last reading

@@ -8,6 +8,8 @@
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
+#include "port_keeper.hpp"
+#include "port_watcher.hpp"
 #include "reading_assembler.hpp"
 #include "redraw_policy.hpp"
 #include "serial_win.hpp"
@@ -39,7 +41,7 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned 
 // Takes every pending event: a close request closes the window, each mouse press and key
 // press acts on a key. Returns true when an event says the window system may have lost the
 // picture on screen.
-bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::string& selectedPortName,
+bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::string& selectedPortName,
                   bool& displayOn, HeldKeys& heldKeys) {
     bool pictureMayBeLost = false;
     sfml_compat::WindowEvent event{};
@@ -47,9 +49,9 @@ bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::strin
     while (sfml_compat::pollEvent(window, event, key)) {
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
-            runPressStep(serial, window, selectedPortName, displayOn);
+            runPressStep(keeper, window, selectedPortName, displayOn);
         else if (event == sfml_compat::WindowEvent::KeyPressed)
-            runKeyStep(serial, window, selectedPortName, displayOn, key, !heldKeys.firstPress(key.key));
+            runKeyStep(keeper, window, selectedPortName, displayOn, key, !heldKeys.firstPress(key.key));
         else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
         else if (event == sfml_compat::WindowEvent::FocusLost) heldKeys.releaseAll();
         else if (eventMayLosePicture(event)) pictureMayBeLost = true;
@@ -59,7 +61,8 @@ bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started) {
+int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started,
+                  const std::string& startPort) {
     std::string selectedPortName;
     bool displayOn = true;
 
@@ -115,11 +118,16 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
     FramePacer pacer(frameRateLimit);
     ReadingAssembler assembler;  // lines and readings across the reads of the open port
     HeldKeys heldKeys;
+    // The port list is re-read off this thread; the keeper reopens a lost port by itself.
+    PortWatcher watcher(serial.portLocations());
+    PortKeeper keeper(serial);
+    if (!startPort.empty()) keeper.connectOrWait(startPort);
     while (window.isOpen()) {
-        const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn, heldKeys);
+        runPortListStep(keeper, watcher, selectedPortName);
+        const bool pictureMayBeLost = handleEvents(window, keeper, selectedPortName, displayOn, heldKeys);
         if (!window.isOpen()) break;  // closed: nothing left to draw; the port closes at the end
-        if (serial.isConnected()) runReadoutStep(serial, assembler, statusText, readoutText, recorder);
-        else runStatusStep(serial, statusText, readoutText, selectedPortName);
+        if (serial.isConnected()) runReadoutStep(keeper, assembler, statusText, readoutText, recorder);
+        else runStatusStep(keeper, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
                                                      readoutText.getString());
         if (redraw.drawThisFrame(picture, pictureMayBeLost))

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "serial_win.hpp"
+#include "port_keeper.hpp"
 
 namespace {
 
@@ -43,12 +43,13 @@ const PanelHitRegion* hitRegionAt(sf::Vector2f point) {
     return nullptr;
 }
 
-PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen) {
+PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen, bool waiting) {
     if (region == nullptr) return PanelAction::None;
-    if (region == &linkButtonRegion) return portOpen ? PanelAction::Disconnect : PanelAction::Connect;
+    const bool linked = portOpen || waiting;
+    if (region == &linkButtonRegion) return linked ? PanelAction::Disconnect : PanelAction::Connect;
     if (region == &displayButtonRegion) return PanelAction::ToggleDisplay;
     if (region == &powerSwitchRegion) return PanelAction::CloseWindow;
-    if (region == &disconnectKeyRegion) return portOpen ? PanelAction::Disconnect : PanelAction::None;
+    if (region == &disconnectKeyRegion) return linked ? PanelAction::Disconnect : PanelAction::None;
     // The remaining keys work only while no port is open.
     if (portOpen) return PanelAction::None;
     if (region == &connectKeyRegion) return PanelAction::Connect;
@@ -103,12 +104,12 @@ namespace {
 
 // What a press on the region does, as the panel's state allows; the selection is kept within
 // the first eleven ports after every press.
-void pressRegion(const PanelHitRegion* region, Serial_win& serial, sf::RenderWindow& window,
+void pressRegion(const PanelHitRegion* region, PortKeeper& keeper, sf::RenderWindow& window,
                  const std::string& selectedPortName, bool& displayOn) {
-    const PanelAction action = panelActionFor(region, serial.isConnected());
+    const PanelAction action = panelActionFor(region, keeper.isConnected(), keeper.isWaiting());
     switch (action) {
-        case PanelAction::Connect: serial.connectInBackground(selectedPortName); break;
-        case PanelAction::Disconnect: serial.disconnect(); break;
+        case PanelAction::Connect: keeper.connect(selectedPortName); break;
+        case PanelAction::Disconnect: keeper.disconnect(); break;
         case PanelAction::ToggleDisplay: displayOn = !displayOn; break;
         case PanelAction::CloseWindow: window.close(); break;
         case PanelAction::None:
@@ -120,14 +121,14 @@ void pressRegion(const PanelHitRegion* region, Serial_win& serial, sf::RenderWin
 
 }  // namespace
 
-void runPressStep(Serial_win& serial, sf::RenderWindow& window, const std::string& selectedPortName,
+void runPressStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
                   bool& displayOn) {
     const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
-    pressRegion(hitRegionAt(point), serial, window, selectedPortName, displayOn);
+    pressRegion(hitRegionAt(point), keeper, window, selectedPortName, displayOn);
 }
 
-void runKeyStep(Serial_win& serial, sf::RenderWindow& window, const std::string& selectedPortName,
+void runKeyStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
                 bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated) {
     const PanelHitRegion* region = regionForKey(stroke);
-    if (keyPressActs(region, repeated)) pressRegion(region, serial, window, selectedPortName, displayOn);
+    if (keyPressActs(region, repeated)) pressRegion(region, keeper, window, selectedPortName, displayOn);
 }

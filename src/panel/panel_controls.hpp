@@ -11,7 +11,7 @@
 
 #include "sfml_compat.hpp"
 
-class Serial_win;
+class PortKeeper;
 
 // A key of the panel: a rectangle with a position, a size and a fill colour; never drawn.
 using PanelHitRegion = sf::RectangleShape;
@@ -41,8 +41,10 @@ enum class PanelAction { None, StepBack, StepForward, Connect, Disconnect, Toggl
 // window's pixels at its first size); null if none.
 const PanelHitRegion* hitRegionAt(sf::Vector2f point);
 
-// What a press on the region does while a port is open or not. A null region does nothing.
-PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen);
+// What a press on the region does while a port is open or not, and while a lost port is
+// waited for (then DISCONNECT and LINK end the wait, the other keys work as with no port
+// open). A null region does nothing.
+PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen, bool waiting = false);
 
 // The selection after a press with this action: stepped by one for the stepping actions,
 // then kept within 0..highestPressedIndex whatever the action.
@@ -73,9 +75,9 @@ private:
 
 // The press step, for one mouse-button press: acts on the key under the cursor, the cursor
 // mapped through the window's view, so that the keys follow the picture at any window size.
-void runPressStep(Serial_win& serial, sf::RenderWindow& window, const std::string& selectedPortName,
+void runPressStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
                   bool& displayOn);
 
 // The key step, for one key press: acts as a press on the panel's key that it stands for.
-void runKeyStep(Serial_win& serial, sf::RenderWindow& window, const std::string& selectedPortName,
+void runKeyStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
                 bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated);

@@ -8,7 +8,7 @@
 
 #include "serial_port_io.hpp"
 
-// Ports found at start: (port name, description) pairs in discovery order.
+// Ports listed: (port name, description) pairs in discovery order.
 using PortList = std::vector<std::pair<std::string, std::string>>;
 
 // The bytes of one read, exactly as they arrived, and how many there are.

@@ -1,5 +1,5 @@
-// The program's one serial-port object: the ports found at start, and the one port it may
-// have open, read on the connection's own reader thread.
+// The program's one serial-port object: the ports listed, and the one port it may have open,
+// read on the connection's own reader thread.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "connect_attempt.hpp"
 #include "console_flood_limit.hpp"
 #include "port_reader.hpp"
 #include "port_types.hpp"
@@ -30,6 +31,10 @@ public:
     // of the open port, one after another, run on the connection's reader thread, and
     // takeFinishedReads hands them over.
     void connectInBackground(std::string portName);
+    // The same, with a failure's console lines held back in the result, not printed (the
+    // caller decides whether to print them). The stand-in entry of an empty list is refused
+    // without an open.
+    ConnectAttempt tryConnectInBackground(std::string portName);
     // For a caller that waits for each read: opens the port as connectInBackground does, then
     // waits for the clearing read (up to 2066 ms) and prints its line. Later reads are made
     // one for each readData call.
@@ -42,6 +47,12 @@ public:
     void stopReading();
     bool isConnected() const;
     PortList listPorts() const;
+    // Takes a list of the ports present now (without the stand-in entry) in place of the one
+    // held, and prints what changed. True when it changed.
+    bool updatePorts(const PortList& found);
+    const serial_io::PortLocations& portLocations() const { return locations; }
+    // The name of the port opened last, empty before the first open.
+    const std::string& lastPortName() const { return status.portName; }
 
     // The reads that ended since the last call, in order, each handled as readData handles
     // its read; prints the clearing read's line once it has ended. Never waits.
@@ -56,8 +67,9 @@ public:
 
 private:
     void discoverPorts();
-    bool openAndConfigure(const std::string& portName);
-    void startReading(PortReader::Pace pace);
+    ConnectAttempt tryConnect(const std::string& portName, PortReader::Pace pace);
+    ConnectAttempt openAndConfigure(const std::string& portName);
+    ConnectAttempt startReading(PortReader::Pace pace);
     // What the owner's thread does with a read that ended: nothing for the clearing read
     // but its line, a ReadResult for the others.
     std::optional<ReadResult> handleFinishedRead(FinishedRead read);

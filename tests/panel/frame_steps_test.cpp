@@ -18,12 +18,14 @@
 #include "panel_controls.hpp"
 #include "reading_assembler.hpp"
 #include "reading_recorder.hpp"
+#include "port_keeper.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
 
 namespace {
 
-// A Serial_win that looks for ports in empty folders, so it holds only the placeholder entry.
+// A Serial_win that looks for ports in empty folders, so it holds only the placeholder entry,
+// and its keeper.
 class NoPortSerial {
 public:
     NoPortSerial()
@@ -36,11 +38,12 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
-    Serial_win& get() { return serial; }
+    PortKeeper& get() { return keeper; }
 
 private:
     std::filesystem::path root;
     Serial_win serial{serial_io::PortLocations{(root / "sys").string(), (root / "dev").string()}};
+    PortKeeper keeper{serial};
 };
 
 TEST(StatusStep, ShowsThePlaceholderAndClampsTheSelection) {
@@ -95,6 +98,22 @@ TEST(TakeRead, ShowsTheLastReadingAndRecordsEveryOne) {
     std::vector<std::string> values;
     for (std::string line; std::getline(lines, line);) values.push_back(line.substr(line.find(',') + 1));
     EXPECT_EQ(values, (std::vector<std::string>{"C1,C2,C3,C4", "0.53,1.05,2.10,-0.59", "1.15,2.00,3.00,4.00"}));
+}
+
+TEST(StatusStep, AConnectWithNoPortListedSaysSoUnderTheList) {
+    NoPortSerial serial;
+    sf::Font font;
+    sf::Text statusText = sfml_compat::makeText(font);
+    sf::Text readoutText = sfml_compat::makeText(font);
+    std::string selectedPortName;
+    selectedPortIndex = 0;
+
+    serial.get().connect("-");
+    runStatusStep(serial.get(), statusText, readoutText, selectedPortName);
+
+    EXPECT_FALSE(serial.get().isConnected());
+    EXPECT_EQ(statusText.getString().toAnsiString(),
+              "- : No Serial port available\r\n\r\nConnect to: -\r\nNo port to connect to");
 }
 
 // Polls the condition until it holds or five seconds have passed; says whether it held.

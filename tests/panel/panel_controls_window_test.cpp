@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "panel_controls.hpp"
+#include "port_keeper.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
 
@@ -36,6 +37,7 @@ protected:
         fs::create_directories(root / "sys");
         fs::create_directories(root / "dev");
         serial = std::make_unique<Serial_win>(serial_io::PortLocations{(root / "sys").string(), (root / "dev").string()});
+        keeper = std::make_unique<PortKeeper>(*serial);
         sfml_compat::openWindow(window, 829, 603, 32, "panel input");
         window.setPosition({0, 0});
         selectedPortIndex = 0;
@@ -43,6 +45,7 @@ protected:
     }
     void TearDown() override {
         if (window.isOpen()) window.close();
+        keeper.reset();
         serial.reset();
         std::error_code ignored;
         fs::remove_all(root, ignored);
@@ -64,16 +67,17 @@ protected:
         sf::Mouse::setPosition(pixel, window);
         if (!waitUntil([&] { return sf::Mouse::getPosition(window) == pixel; }))
             return testing::AssertionFailure() << "the cursor does not reach " << pixel.x << "," << pixel.y;
-        runPressStep(*serial, window, selectedPortName, displayOn);
+        runPressStep(*keeper, window, selectedPortName, displayOn);
         return testing::AssertionSuccess();
     }
 
     void key(sfml_compat::KeyboardKey key, bool control = false, bool repeated = false) {
-        runKeyStep(*serial, window, selectedPortName, displayOn, sfml_compat::KeyStroke{key, control, false}, repeated);
+        runKeyStep(*keeper, window, selectedPortName, displayOn, sfml_compat::KeyStroke{key, control, false}, repeated);
     }
 
     fs::path root = fs::temp_directory_path() / ("tqr350-input-" + std::to_string(::getpid()));
     std::unique_ptr<Serial_win> serial;  // finds no port: only the placeholder entry
+    std::unique_ptr<PortKeeper> keeper;
     sf::RenderWindow window;
     std::string selectedPortName = "-";
     bool displayOn = true;

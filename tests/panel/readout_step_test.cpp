@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "frame_steps.hpp"
+#include "port_keeper.hpp"
 #include "reading_assembler.hpp"
 #include "reading_recorder.hpp"
 #include "serial_test_support.hpp"
@@ -44,7 +45,8 @@ TEST(ReadoutStep, HandlesEveryReadThatEndedSinceTheLastFrameInOrder) {
     sf::Text readoutText = sfml_compat::makeText(font);
     statusText.setString("stale");
     ReadingAssembler assembler;
-    runReadoutStep(serial, assembler, statusText, readoutText, recorder);
+    PortKeeper keeper(serial);
+    runReadoutStep(keeper, assembler, statusText, readoutText, recorder);
 
     EXPECT_EQ(statusText.getString().toAnsiString(), "");
     EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  5.000\r\nC2  6.000\r\nC3  7.000\r\nC4 -8.250\r\n");
