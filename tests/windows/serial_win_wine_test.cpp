@@ -60,7 +60,7 @@ TEST(SerialWinOnWindowsTest, DiscoveryWithoutPortsGivesThePlaceholder) {
 
 TEST(SerialWinOnWindowsTest, NamesThatOpenNoPortGiveTheCannotOpenLine) {
     Serial_win serial = constructedQuietly();
-    for (const std::string name : {"-", "C:\\windows\\win.ini", "..\\x", "a/b", "C:"}) {
+    for (const std::string name : {"C:\\windows\\win.ini", "..\\x", "a/b", "C:"}) {
         ConsoleCapture console;
         serial.connect(name);
         EXPECT_FALSE(serial.isConnected()) << name;
@@ -69,6 +69,15 @@ TEST(SerialWinOnWindowsTest, NamesThatOpenNoPortGiveTheCannotOpenLine) {
         const std::string why = console.errors();
         EXPECT_TRUE(why.size() > 1 && why.find('\n') == why.size() - 1) << why;
     }
+}
+
+TEST(SerialWinOnWindowsTest, AConnectToTheStandInEntryOpensNothing) {
+    Serial_win serial = constructedQuietly();
+    if (serial.listPorts() != PortList{{"-", "No Serial port available"}}) GTEST_SKIP() << "this machine lists ports";
+    ConsoleCapture console;
+    serial.connect("-");
+    EXPECT_FALSE(serial.isConnected());
+    EXPECT_EQ(console.output(), "Error: No port to connect to\n");
 }
 
 class SerialWinOnWineTest : public InstrumentTest {
