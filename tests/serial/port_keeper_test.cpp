@@ -7,6 +7,7 @@
 
 #include "port_listing.hpp"
 #include "port_watcher.hpp"
+#include "prepared_port.hpp"
 #include "serial_test_support.hpp"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "prepared_port.hpp"
 #include "serial_test_support.hpp"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "prepared_port.hpp"
 #include "serial_test_support.hpp"
 
 namespace {
