@@ -1,18 +1,21 @@
-// The program's command line: no argument starts the panel; --version and --help print and end.
+// The program's command line: no argument starts the panel; --version, --help and --list
+// print and end.
 #pragma once
 
 #include <optional>
 #include <string>
 
-enum class CommandAction { RunPanel, ShowVersion, ShowHelp, Refuse };
+enum class CommandAction { RunPanel, ShowVersion, ShowHelp, ListPorts, Refuse };
 
 struct CommandLine {
     CommandAction action = CommandAction::RunPanel;
     std::optional<std::string> recordPath;  // --record FILE
+    std::optional<std::string> portName;    // --port NAME: connect at start, or wait for it
     std::string problem;                    // why the command line was refused
 };
 
-CommandLine parseCommandLine(int argc, const char* const* argv);
+// argv[first] is the first argument looked at (1 for a program's own command line).
+CommandLine parseCommandLine(int argc, const char* const* argv, int first = 1);
 
 // "tqr350 <version>".
 std::string versionText();

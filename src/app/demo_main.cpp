@@ -1,13 +1,16 @@
 // tqr350-demo: the front panel as shipped, except that the serial link looks for ports in a
 // prepared directory (a sysfs-like tree and a device folder) instead of /sys and /dev, so a
-// simulated instrument on a pseudo-terminal shows up as a USB serial port.
+// simulated instrument on a pseudo-terminal shows up as a USB serial port. After the two
+// folders it takes the panel's own options.
 #include <sys/stat.h>
 
 #include <iostream>
 #include <string>
 
+#include "command_line.hpp"
 #include "front_panel.hpp"
 #include "leak_check.hpp"
+#include "port_list_command.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 
@@ -22,7 +25,8 @@ bool isDirectory(const std::string& path) {
 
 int refuse(const std::string& message) {
     std::cerr << "tqr350-demo: " << message << "\n"
-              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE]\n"
+              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE] [--port NAME]\n"
+                 "       tqr350-demo SYS_ROOT DEV_ROOT --list\n"
                  "       (run from the folder that holds medias/ and fonts/)"
               << std::endl;
     return badArguments;
@@ -31,17 +35,23 @@ int refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool recording = argc == 5 && std::string(argv[3]) == "--record";
-    if (argc != 3 && !recording)
-        return refuse("expects two folders, the sysfs root and the device root, then --record FILE or nothing");
+    if (argc < 3) return refuse("expects two folders, the sysfs root and the device root, then the panel's options");
     const serial_io::PortLocations locations{argv[1], argv[2]};
     if (!isDirectory(locations.sysRoot)) return refuse("no folder at " + locations.sysRoot);
     if (!isDirectory(locations.devRoot)) return refuse("no folder at " + locations.devRoot);
+    const CommandLine commandLine = parseCommandLine(argc, argv, 3);
+    switch (commandLine.action) {
+        case CommandAction::ListPorts: return printPortList(locations);
+        case CommandAction::RunPanel: break;
+        case CommandAction::Refuse: return refuse(commandLine.problem);
+        case CommandAction::ShowVersion:
+        case CommandAction::ShowHelp: return refuse("takes no --version or --help");
+    }
 
     ReadingRecorder recorder;  // the file is opened, or refused, before the window
-    if (recording && !startRecording(recorder, argv[4])) return badArguments;
+    if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
-    const int status = runFrontPanel(serial, recorder);
+    const int status = runFrontPanel(serial, recorder, commandLine.portName.value_or(""));
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }

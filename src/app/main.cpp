@@ -6,6 +6,7 @@
 #include "display_check.hpp"
 #include "front_panel.hpp"
 #include "leak_check.hpp"
+#include "port_list_command.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "windows_console.hpp"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     switch (commandLine.action) {
         case CommandAction::ShowVersion: std::cout << versionText() << std::endl; return 0;
         case CommandAction::ShowHelp: std::cout << usageText() << std::flush; return 0;
+        case CommandAction::ListPorts: return printPortList({});  // needs no display
         case CommandAction::Refuse:
             std::cerr << "tqr350: " << commandLine.problem << "\n" << usageText() << std::flush;
             return badArguments;
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status = runFrontPanel(serial, recorder);
+    const int status = runFrontPanel(serial, recorder, commandLine.portName.value_or(""));
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }

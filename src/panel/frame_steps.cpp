@@ -5,23 +5,33 @@
 #include "channel_decoder.hpp"
 #include "channel_readout.hpp"
 #include "panel_controls.hpp"
+#include "port_keeper.hpp"
+#include "port_list_changes.hpp"
 #include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "status_line.hpp"
 
-void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
+void runPortListStep(PortKeeper& keeper, PortWatcher& watcher, const std::string& selectedPortName) {
+    if (!keeper.followPortList(watcher)) return;
+    selectedPortIndex = selectionAfterListChange(keeper.serial().listPorts(), selectedPortName, selectedPortIndex,
+                                                 highestPressedIndex);
+}
+
+void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName) {
     unreadableLineReports().reportAllHeldBack();  // the port is closed: its flood is over
     readoutText.setString("");
-    const StatusLine line = buildStatusLine(serial.listPorts(), selectedPortIndex);
+    const StatusLine line = buildStatusLine(keeper.serial().listPorts(), selectedPortIndex, keeper.noticeLines());
     selectedPortIndex = line.selectedIndex;
     selectedPortName = line.selectedPortName;
     statusText.setString(sf::String::fromUtf32(line.glassText.begin(), line.glassText.end()));
 }
 
-void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder) {
+void runReadoutStep(PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder) {
     statusText.setString("");
-    const ReadoutUpdate update = readoutUpdateFor(serial.readData());
+    const ReadResult read = keeper.serial().readData();
+    if (read.portLost) keeper.portLost();
+    const ReadoutUpdate update = readoutUpdateFor(read);
     if (update.text) readoutText.setString(*update.text);
     if (!update.shownValues.empty()) recorder.record(update.shownValues);
 }

@@ -1,18 +1,24 @@
-// The two refresh steps of a frame: the status step while no port is open, the readout
-// step while one is.
+// The refresh steps of a frame: the port-list step first, then the status step while no
+// port is open or the readout step while one is.
 #pragma once
 
 #include <SFML/Graphics/Text.hpp>
 #include <string>
 
+class PortKeeper;
+class PortWatcher;
 class ReadingRecorder;
-class Serial_win;
 
-// Empties the readout, lists the ports with the one a connect will use, and keeps
-// selectedPortName on that port.
-void runStatusStep(const Serial_win& serial, sf::Text& statusText, sf::Text& readoutText,
+// Applies the port lists the watcher has read (which may reopen a port waited for) and, when
+// the list changed, keeps the selection on the port named selectedPortName.
+void runPortListStep(PortKeeper& keeper, PortWatcher& watcher, const std::string& selectedPortName);
+
+// Empties the readout, lists the ports with the one a connect will use and what there is to
+// say about the port, and keeps selectedPortName on the selected port.
+void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName);
 
 // Empties the status line, reads once from the open port and shows the four channels when
-// the read brought exactly four values; the recorder gets each set of values shown.
-void runReadoutStep(Serial_win& serial, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder);
+// the read brought exactly four values; the recorder gets each set of values shown. A read
+// that finds the port lost starts the wait for it.
+void runReadoutStep(PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder);

@@ -9,6 +9,8 @@
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
+#include "port_keeper.hpp"
+#include "port_watcher.hpp"
 #include "redraw_policy.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
@@ -38,14 +40,14 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned 
 
 // Takes every pending event: a close request closes the window, each mouse press acts on a key.
 // Returns true when an event says the window system may have lost the picture on screen.
-bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::string& selectedPortName,
+bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::string& selectedPortName,
                   bool& displayOn) {
     bool pictureMayBeLost = false;
     sfml_compat::WindowEvent event{};
     while (sfml_compat::pollEvent(window, event)) {
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
-            runPressStep(serial, window, selectedPortName, displayOn);
+            runPressStep(keeper, window, selectedPortName, displayOn);
         else if (eventMayLosePicture(event)) pictureMayBeLost = true;
     }
     return pictureMayBeLost;
@@ -53,7 +55,7 @@ bool handleEvents(sf::RenderWindow& window, Serial_win& serial, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
+int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::string& startPort) {
     std::string selectedPortName;
     bool displayOn = true;
 
@@ -106,11 +108,16 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder) {
     // loop at the frame rate all the same.
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
+    // The port list is re-read off this thread; the keeper reopens a lost port by itself.
+    PortWatcher watcher(serial.portLocations());
+    PortKeeper keeper(serial);
+    if (!startPort.empty()) keeper.connectOrWait(startPort);
     while (window.isOpen()) {
-        const bool pictureMayBeLost = handleEvents(window, serial, selectedPortName, displayOn);
+        runPortListStep(keeper, watcher, selectedPortName);
+        const bool pictureMayBeLost = handleEvents(window, keeper, selectedPortName, displayOn);
         if (!window.isOpen()) break;  // closed: no further read, nothing left to draw
-        if (serial.isConnected()) runReadoutStep(serial, statusText, readoutText, recorder);
-        else runStatusStep(serial, statusText, readoutText, selectedPortName);
+        if (serial.isConnected()) runReadoutStep(keeper, statusText, readoutText, recorder);
+        else runStatusStep(keeper, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
                                                      readoutText.getString());
         if (redraw.drawThisFrame(picture, pictureMayBeLost))

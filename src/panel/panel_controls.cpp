@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "serial_win.hpp"
+#include "port_keeper.hpp"
 
 namespace {
 
@@ -41,11 +41,12 @@ const PanelHitRegion* hitRegionAt(sf::Vector2f point) {
     return nullptr;
 }
 
-PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen) {
+PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen, bool waiting) {
     if (region == nullptr) return PanelAction::None;
-    if (region == &linkButtonRegion) return portOpen ? PanelAction::Disconnect : PanelAction::Connect;
+    const bool linked = portOpen || waiting;
+    if (region == &linkButtonRegion) return linked ? PanelAction::Disconnect : PanelAction::Connect;
     if (region == &displayButtonRegion) return PanelAction::ToggleDisplay;
-    if (region == &disconnectKeyRegion) return portOpen ? PanelAction::Disconnect : PanelAction::None;
+    if (region == &disconnectKeyRegion) return linked ? PanelAction::Disconnect : PanelAction::None;
     // The remaining keys work only while no port is open.
     if (portOpen) return PanelAction::None;
     if (region == &connectKeyRegion) return PanelAction::Connect;
@@ -61,16 +62,16 @@ std::int32_t indexAfterPress(std::int32_t index, PanelAction action) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(stepped, 0, highestPressedIndex));
 }
 
-void runPressStep(Serial_win& serial, const sf::RenderWindow& window, const std::string& selectedPortName,
+void runPressStep(PortKeeper& keeper, const sf::RenderWindow& window, const std::string& selectedPortName,
                   bool& displayOn) {
-    const bool portOpen = serial.isConnected();
+    const bool portOpen = keeper.isConnected();
     const sf::Vector2i cursor = sf::Mouse::getPosition(window);
     const sf::Vector2f point{static_cast<float>(cursor.x), static_cast<float>(cursor.y)};
-    const PanelAction action = panelActionFor(hitRegionAt(point), portOpen);
+    const PanelAction action = panelActionFor(hitRegionAt(point), portOpen, keeper.isWaiting());
 
     switch (action) {
-        case PanelAction::Connect: serial.connect(selectedPortName); break;
-        case PanelAction::Disconnect: serial.disconnect(); break;
+        case PanelAction::Connect: keeper.connect(selectedPortName); break;
+        case PanelAction::Disconnect: keeper.disconnect(); break;
         case PanelAction::ToggleDisplay: displayOn = !displayOn; break;
         case PanelAction::None:
         case PanelAction::StepBack:

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-class Serial_win;
+class PortKeeper;
 
 // A key of the panel: a rectangle with a position, a size and a fill colour; never drawn.
 using PanelHitRegion = sf::RectangleShape;
@@ -35,13 +35,15 @@ enum class PanelAction { None, StepBack, StepForward, Connect, Disconnect, Toggl
 // The first region, in test order, whose bounds contain the point (window pixels); null if none.
 const PanelHitRegion* hitRegionAt(sf::Vector2f point);
 
-// What a press on the region does while a port is open or not. A null region does nothing.
-PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen);
+// What a press on the region does while a port is open or not, and while a lost port is
+// waited for (then DISCONNECT and LINK end the wait, the other keys work as with no port
+// open). A null region does nothing.
+PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen, bool waiting = false);
 
 // The selection after a press with this action: stepped by one for the stepping actions,
 // then kept within 0..highestPressedIndex whatever the action.
 std::int32_t indexAfterPress(std::int32_t index, PanelAction action);
 
 // The press step, for one mouse-button press: acts on the key under the cursor.
-void runPressStep(Serial_win& serial, const sf::RenderWindow& window, const std::string& selectedPortName,
+void runPressStep(PortKeeper& keeper, const sf::RenderWindow& window, const std::string& selectedPortName,
                   bool& displayOn);

@@ -1,9 +1,11 @@
-// The status line: the ports found at start and the one a connect will use.
+// The status line: the ports listed, the one a connect will use, and what there is to say
+// about the port.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "port_types.hpp"
 
@@ -18,7 +20,13 @@ struct StatusLine {
     std::u32string glassText;        // what the glass shows: text decoded, each line cut to fit
 };
 
+// One port's line: "name : description".
+std::string portEntryLine(const std::string& name, const std::string& description);
+
 // The selection clamped to the list (to its last entry when beyond it, then to 0), one line
-// "name : description\r\n" per port, an empty line and "Connect to: " + the selected name.
-// The glass text decodes the device texts as UTF-8 and cuts each line to statusLineColumns.
-StatusLine buildStatusLine(const PortList& ports, std::int32_t selectedIndex);
+// "name : description\r\n" per port, an empty line and "Connect to: " + the selected name;
+// then each notice line ("Port busy", "Waiting for ttyUSB0"), wrapped at blanks to the
+// glass's width. The glass text decodes the device texts as UTF-8 and cuts each line to
+// statusLineColumns.
+StatusLine buildStatusLine(const PortList& ports, std::int32_t selectedIndex,
+                           const std::vector<std::string>& noticeLines = {});

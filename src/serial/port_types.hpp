@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-// Ports found at start: (port name, description) pairs in discovery order.
+// Ports listed: (port name, description) pairs in discovery order.
 using PortList = std::vector<std::pair<std::string, std::string>>;
 
 // The bytes of one read, exactly as they arrived, and how many there are.
@@ -16,6 +16,8 @@ struct ReadResult {
     // True when the bytes received before this read (the clearing read's included) did not end
     // in a line feed, or nothing is known of them yet: the read's first line is then a fragment.
     bool beginsInsideLine = false;
+    // True when the read found the port gone (hung up, unplugged); the port is closed then.
+    bool portLost = false;
 };
 
 // Whether a port is open (1) or not (0), and the name of the last port opened.

@@ -6,7 +6,8 @@
 
 #include "console_text.hpp"
 #include "open_failure_advice.hpp"
-#include "port_description.hpp"
+#include "port_list_changes.hpp"
+#include "port_listing.hpp"
 #include "report_error.hpp"
 
 namespace {
@@ -19,18 +20,20 @@ std::string heldBackReadFailuresLine(std::uint64_t count) {
            " held back\n";
 }
 
-constexpr const char* placeholderName = "-";
-constexpr const char* placeholderDescription = "No Serial port available";
-
-// A connect to the stand-in entry of a list that found no port.
-bool isPlaceholderOf(const PortList& ports, const std::string& portName) {
-    return portName == placeholderName && ports.size() == 1 && ports.front().second == placeholderDescription;
-}
-
 void closeAndForget(serial_io::PortHandle& handle) {
     serial_io::closePort(handle);
     handle = serial_io::invalidPortHandle;
 }
+
+ConnectAttempt failedAttempt(std::vector<ConsoleLine> lines, std::string notice) {
+    ConnectAttempt attempt;
+    attempt.failureLines = std::move(lines);
+    attempt.notice = std::move(notice);
+    return attempt;
+}
+
+ConsoleLine outputLine(const std::string& text) { return {ConsoleLine::Stream::output, text + "\n"}; }
+ConsoleLine errorLine(const std::string& text) { return {ConsoleLine::Stream::error, text + "\n"}; }
 
 }  // namespace
 
@@ -39,33 +42,38 @@ Serial_win::Serial_win() : Serial_win(serial_io::PortLocations{}) {}
 Serial_win::Serial_win(serial_io::PortLocations where)
     : locations(std::move(where)), readFailureReports(std::cerr, heldBackReadFailuresLine) {
     discoverPorts();
-    if (ports.empty()) {
-        std::cout << "No serial port in Vector." << std::endl;
-        ports.emplace_back(placeholderName, placeholderDescription);
-    }
+    if (ports.empty()) std::cout << "No serial port in Vector." << std::endl;
+    ports = portListOrPlaceholder(std::move(ports));
 }
 
 Serial_win::~Serial_win() { disconnect(); }
 
 void Serial_win::discoverPorts() {
-    ports.clear();
-    std::vector<std::string> descriptions;
-    if (!serial_io::listPortDescriptions(locations, descriptions)) {
-        reportError("Invalid Handle.", __FILE__, __LINE__);
-        return;
-    }
-    for (const auto& text : descriptions) {
-        if (const auto name = portNameInDescription(text)) ports.emplace_back(*name, text);
-    }
+    auto found = discoverPortList(locations);
+    if (!found) reportError("Invalid Handle.", __FILE__, __LINE__);
+    ports = found.value_or(PortList{});
 }
 
 PortList Serial_win::listPorts() const { return ports; }
 
+bool Serial_win::updatePorts(const PortList& found) {
+    const PortList before = isPlaceholderList(ports) ? PortList{} : ports;
+    if (found == before) return false;
+    for (const std::string& line : portListChangeLines(before, found)) std::cout << line << std::endl;
+    ports = portListOrPlaceholder(found);
+    return true;
+}
+
 bool Serial_win::isConnected() const { return status.connected == 1; }
 
-void Serial_win::connect(std::string portName) {
+void Serial_win::connect(std::string portName) { printConsoleLines(tryConnect(std::move(portName)).failureLines); }
+
+ConnectAttempt Serial_win::tryConnect(std::string portName) {
     // An open port stays as it is: its handle is never dropped without being closed.
-    if (isConnected()) return;
+    if (isConnected()) return ConnectAttempt{true, {}, {}};
+    if (portName == placeholderPortName && isPlaceholderList(ports))
+        return failedAttempt({outputLine("Error: No port to connect to"), errorLine(explainNoPortFound())},
+                             "No port to connect to");
 
     bytesRead = 0;
     readBuffer.fill(0);
@@ -75,38 +83,37 @@ void Serial_win::connect(std::string portName) {
 
     serial_io::OpenFailure failure;
     portHandle = serial_io::openPort(locations, portName, &failure);
-    if (portHandle == serial_io::invalidPortHandle) {
-        std::cout << "Error: Cannot open " << path << std::endl;
-        std::cerr << (isPlaceholderOf(ports, portName) ? explainNoPortFound() : explainOpenFailure(failure)) << std::endl;
-        return;
-    }
-    if (!serial_io::getLineSettings(portHandle, portSettings)) {
-        std::cerr << "Error: Failed to get COM state\n" << std::flush;
-        std::cout << "Error: Failed to get COM " << path << " state " << std::endl;
-        closeAndForget(portHandle);
-        return;
-    }
+    if (portHandle == serial_io::invalidPortHandle)
+        return failedAttempt({outputLine("Error: Cannot open " + path), errorLine(explainOpenFailure(failure))},
+                             openFailureNotice(portName, failure));
+    ConnectAttempt attempt = configureOpenPort(portName, path);
+    if (!attempt.connected) closeAndForget(portHandle);
+    return attempt;
+}
+
+// Steps after the open; a failure leaves the port for the caller to close.
+ConnectAttempt Serial_win::configureOpenPort(const std::string& portName, const std::string& path) {
+    const std::string notice = "Cannot set up " + portName;
+    if (!serial_io::getLineSettings(portHandle, portSettings))
+        return failedAttempt({{ConsoleLine::Stream::error, "Error: Failed to get COM state\n"},
+                              outputLine("Error: Failed to get COM " + path + " state ")},
+                             notice);
     portSettings.baudRate = 115200;
     portSettings.byteSize = 8;
     portSettings.parity = 0;
     portSettings.stopBits = 0;
-    if (!serial_io::setLineSettings(portHandle, portSettings)) {
-        std::cout << "Error: Failed to set " << path << " parameters" << std::endl;
-        closeAndForget(portHandle);
-        return;
-    }
+    if (!serial_io::setLineSettings(portHandle, portSettings))
+        return failedAttempt({outputLine("Error: Failed to set " + path + " parameters")}, notice);
     portTimeouts.readInterval = 5;
     portTimeouts.readTotalMultiplier = 2;
     portTimeouts.readTotalConstant = 20;
-    if (!serial_io::setReadTimeouts(portHandle, portTimeouts)) {
-        std::cout << "Error: Failed to set " << path << " timeouts" << std::endl;
-        closeAndForget(portHandle);
-        return;
-    }
+    if (!serial_io::setReadTimeouts(portHandle, portTimeouts))
+        return failedAttempt({outputLine("Error: Failed to set " + path + " timeouts")}, notice);
     serial_io::raiseDtrThenRts(portHandle);
     status.portName = portName;
     clear();
     status.connected = 1;
+    return ConnectAttempt{true, {}, {}};
 }
 
 void Serial_win::clear() {
@@ -146,7 +153,8 @@ ReadResult Serial_win::readData() {
     result.count = static_cast<std::int32_t>(bytesRead);
     result.beginsInsideLine = beganInsideLine;
     // Nothing can come from a port whose device hung up or went away: close it, so that the
-    // panel shows the port list again and the user can connect once the instrument is back.
-    if (outcome == serial_io::ReadOutcome::portLost) disconnect();
+    // panel shows the port list again and waits for the instrument to come back.
+    result.portLost = outcome == serial_io::ReadOutcome::portLost;
+    if (result.portLost) disconnect();
     return result;
 }

@@ -1,11 +1,12 @@
-// The program's one serial-port object: the ports found at start, and the one port it may
-// have open, read once per frame.
+// The program's one serial-port object: the ports listed, and the one port it may have open,
+// read once per frame.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "connect_attempt.hpp"
 #include "console_flood_limit.hpp"
 #include "port_types.hpp"
 #include "serial_port_io.hpp"
@@ -21,13 +22,24 @@ public:
     Serial_win(const Serial_win&) = delete;
     Serial_win& operator=(const Serial_win&) = delete;
 
+    // Opens the port; a failure is printed at once.
     void connect(std::string portName);
+    // The same, with a failure's console lines held back in the result, not printed. The
+    // stand-in entry of an empty list is refused without an open.
+    ConnectAttempt tryConnect(std::string portName);
     // Closes the open port and prints "Closed <name> port".
     void disconnect();
     bool isConnected() const;
     PortList listPorts() const;
+    // Takes a list of the ports present now (without the stand-in entry) in place of the one
+    // held, and prints what changed. True when it changed.
+    bool updatePorts(const PortList& found);
+    const serial_io::PortLocations& portLocations() const { return locations; }
+    // The name of the port opened last, empty before the first open.
+    const std::string& lastPortName() const { return status.portName; }
     // One read from the open port. A failed read is reported on the error stream (at a
-    // bounded rate); when the port is lost (hung up, unplugged) it is closed as by disconnect.
+    // bounded rate); when the port is lost (hung up, unplugged) it is closed as by disconnect
+    // and the result says so.
     ReadResult readData();
 
     // The receive buffer as the last read left it.
@@ -36,6 +48,7 @@ public:
 private:
     void discoverPorts();
     void clear();
+    ConnectAttempt configureOpenPort(const std::string& portName, const std::string& path);
     void notePositionInLine();
 
     serial_io::PortHandle portHandle = serial_io::invalidPortHandle;

@@ -11,12 +11,14 @@
 
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
+#include "port_keeper.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
 
 namespace {
 
-// A Serial_win that looks for ports in empty folders, so it holds only the placeholder entry.
+// A Serial_win that looks for ports in empty folders, so it holds only the placeholder entry,
+// and its keeper.
 class NoPortSerial {
 public:
     NoPortSerial()
@@ -29,11 +31,12 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
-    Serial_win& get() { return serial; }
+    PortKeeper& get() { return keeper; }
 
 private:
     std::filesystem::path root;
     Serial_win serial{serial_io::PortLocations{(root / "sys").string(), (root / "dev").string()}};
+    PortKeeper keeper{serial};
 };
 
 TEST(StatusStep, ShowsThePlaceholderAndClampsTheSelection) {
@@ -51,6 +54,22 @@ TEST(StatusStep, ShowsThePlaceholderAndClampsTheSelection) {
     EXPECT_EQ(readoutText.getString().toAnsiString(), "");
     EXPECT_EQ(selectedPortName, "-");
     EXPECT_EQ(selectedPortIndex, 0);
+}
+
+TEST(StatusStep, AConnectWithNoPortListedSaysSoUnderTheList) {
+    NoPortSerial serial;
+    sf::Font font;
+    sf::Text statusText = sfml_compat::makeText(font);
+    sf::Text readoutText = sfml_compat::makeText(font);
+    std::string selectedPortName;
+    selectedPortIndex = 0;
+
+    serial.get().connect("-");
+    runStatusStep(serial.get(), statusText, readoutText, selectedPortName);
+
+    EXPECT_FALSE(serial.get().isConnected());
+    EXPECT_EQ(statusText.getString().toAnsiString(),
+              "- : No Serial port available\r\n\r\nConnect to: -\r\nNo port to connect to");
 }
 
 // Polls the condition until it holds or five seconds have passed; says whether it held.

@@ -56,24 +56,31 @@ TEST(HitRegionAt, PointsOnTheEdgesAndBetweenKeys) {
         EXPECT_EQ(hitRegionAt(c.point), c.region) << c.point.x << "," << c.point.y;
 }
 
-TEST(PanelActionFor, WhatEachKeyDoesWithAndWithoutAnOpenPort) {
+TEST(PanelActionFor, WhatEachKeyDoesWithAndWithoutAnOpenPortAndWhileWaiting) {
     struct Case {
         const PanelHitRegion* region;
-        PanelAction closed;  // no port open
-        PanelAction open;    // a port open
+        PanelAction closed;   // no port open
+        PanelAction open;     // a port open
+        PanelAction waiting;  // no port open, a lost one waited for
     };
     using A = PanelAction;
     const Case cases[] = {
-        {&padUpRegion, A::StepBack, A::None},         {&padDownRegion, A::StepForward, A::None},
-        {&padLeftRegion, A::StepBack, A::None},       {&padRightRegion, A::StepForward, A::None},
-        {&leftKeyRegion, A::StepBack, A::None},       {&rightKeyRegion, A::StepForward, A::None},
-        {&connectKeyRegion, A::Connect, A::None},     {&disconnectKeyRegion, A::None, A::Disconnect},
-        {&linkButtonRegion, A::Connect, A::Disconnect}, {&displayButtonRegion, A::ToggleDisplay, A::ToggleDisplay},
-        {nullptr, A::None, A::None},
+        {&padUpRegion, A::StepBack, A::None, A::StepBack},
+        {&padDownRegion, A::StepForward, A::None, A::StepForward},
+        {&padLeftRegion, A::StepBack, A::None, A::StepBack},
+        {&padRightRegion, A::StepForward, A::None, A::StepForward},
+        {&leftKeyRegion, A::StepBack, A::None, A::StepBack},
+        {&rightKeyRegion, A::StepForward, A::None, A::StepForward},
+        {&connectKeyRegion, A::Connect, A::None, A::Connect},
+        {&disconnectKeyRegion, A::None, A::Disconnect, A::Disconnect},
+        {&linkButtonRegion, A::Connect, A::Disconnect, A::Disconnect},
+        {&displayButtonRegion, A::ToggleDisplay, A::ToggleDisplay, A::ToggleDisplay},
+        {nullptr, A::None, A::None, A::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(panelActionFor(c.region, false), c.closed) << static_cast<const void*>(c.region);
         EXPECT_EQ(panelActionFor(c.region, true), c.open) << static_cast<const void*>(c.region);
+        EXPECT_EQ(panelActionFor(c.region, false, true), c.waiting) << static_cast<const void*>(c.region);
     }
 }
 

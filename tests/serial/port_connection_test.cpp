@@ -146,7 +146,7 @@ TEST_P(RefusedPortName, PrintsTheCannotOpenLineAndOpensNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadNames, RefusedPortName,
-                         testing::Values(refused("-"), refused(""), refused("."), refused(".."),
+                         testing::Values(refused(""), refused("."), refused(".."),
                                          refused("../outside"), refused("./ttyUSB0"), refused("ttyUSB9"),
                                          refused("plain-file"), refused("folder"), refused("null"),
                                          RefusedName{std::string("ttyUSB0\0x", 9), "ttyUSB0\\x00x"},

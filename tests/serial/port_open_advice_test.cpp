@@ -1,6 +1,6 @@
 // The line on the error stream that follows "Error: Cannot open": the system's reason and what
 // to do, for the failures a user meets: no permission, a port held by another program, a
-// port unplugged after the list was made, and no port at all.
+// port unplugged after the list was made, and no port at all; and the glass's short notice.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -60,6 +60,7 @@ struct ConnectOutcome {
     bool connected = false;
     std::string out;
     std::string err;
+    std::string notice;  // what the glass says
 };
 
 // Lists the ports and connects to ttyUSB0 in a child process; as the unprivileged user nobody
@@ -82,9 +83,10 @@ ConnectOutcome connectInChild(const PreparedPort& port, bool unprivileged) {
             bool listed = false;
             for (const auto& entry : serial.listPorts()) listed = listed || entry.first == PreparedPort::portName;
             console.takeOut();
-            serial.connect(PreparedPort::portName);
+            const ConnectAttempt attempt = serial.tryConnect(PreparedPort::portName);
+            printConsoleLines(attempt.failureLines);
             report = std::string(listed ? "1" : "0") + (serial.isConnected() ? "1" : "0") + console.takeOut() +
-                     '\0' + console.takeErr();
+                     '\0' + console.takeErr() + '\0' + attempt.notice;
         }
         const bool sent = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
         ::_exit(sent ? 0 : 4);
@@ -102,8 +104,10 @@ ConnectOutcome connectInChild(const PreparedPort& port, bool unprivileged) {
     outcome.listed = report[0] == '1';
     outcome.connected = report[1] == '1';
     const auto split = report.find('\0');
+    const auto secondSplit = report.find('\0', split + 1);
     outcome.out = report.substr(2, split - 2);
-    outcome.err = report.substr(split + 1);
+    outcome.err = report.substr(split + 1, secondSplit - split - 1);
+    outcome.notice = secondSplit == std::string::npos ? "" : report.substr(secondSplit + 1);
     return outcome;
 }
 
@@ -126,6 +130,7 @@ TEST(PortOpenAdvice, APortThisUserMayNotOpenNamesTheGroupToJoin) {
     EXPECT_EQ(outcome.err,
               "Permission denied: this user may not use the port. Join the dialout group (sudo usermod -aG "
               "dialout $USER), then log out and in again: the new group counts from the next login.\n");
+    EXPECT_EQ(outcome.notice, "Cannot open ttyUSB0: permission denied (join the dialout group)");
 }
 
 // Holders of the port: a terminal program that takes it with TIOCEXCL (as screen and minicom
@@ -167,6 +172,7 @@ TEST_P(HeldPort, IsReportedBusy) {
     EXPECT_EQ(outcome.err,
               "Device or resource busy: the port is busy, another program has it open. Close that program, then "
               "connect again.\n");
+    EXPECT_EQ(outcome.notice, "Port busy");
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldPort,
@@ -183,16 +189,18 @@ TEST(PortOpenAdvice, APortUnpluggedAfterTheListWasMadeIsReportedUnplugged) {
     console.takeOut();
 
     port.unplug();
-    serial.connect(PreparedPort::portName);
+    const ConnectAttempt attempt = serial.tryConnect(PreparedPort::portName);
+    printConsoleLines(attempt.failureLines);
 
     EXPECT_FALSE(serial.isConnected());
+    EXPECT_EQ(attempt.notice, "ttyUSB0 was unplugged");
     EXPECT_EQ(console.takeOut(), "Error: Cannot open " + port.path() + "\n");
     EXPECT_EQ(console.takeErr(),
               "No such file or directory: the port is not there any more, it was unplugged. Plug the instrument in "
-              "again and connect again (restart tqr350 if it comes back under another name).\n");
+              "again and connect once it is listed again (perhaps under another name).\n");
 }
 
-TEST(PortOpenAdvice, AConnectWithNoPortFoundSaysSo) {
+TEST(PortOpenAdvice, AConnectToTheStandInEntryOpensNothingAndSaysSo) {
     ScratchDir empty;
     fs::create_directories(empty.path / "sys/class/tty");
     fs::create_directories(empty.path / "dev");
@@ -200,10 +208,14 @@ TEST(PortOpenAdvice, AConnectWithNoPortFoundSaysSo) {
     Serial_win serial({(empty.path / "sys").string(), (empty.path / "dev").string()});
     ASSERT_EQ(console.takeOut(), "No serial port in Vector.\n");
 
-    serial.connect("-");
+    const ConnectAttempt attempt = serial.tryConnect("-");
+    EXPECT_FALSE(attempt.connected);
+    EXPECT_EQ(attempt.notice, "No port to connect to");
+    EXPECT_EQ(console.takeOut(), "") << "a held-back failure was printed";
 
-    EXPECT_EQ(console.takeOut(), "Error: Cannot open " + (empty.path / "dev").string() + "/-\n");
-    EXPECT_EQ(console.takeErr(), "No serial port was found at start: plug the instrument in, then restart tqr350.\n");
+    serial.connect("-");
+    EXPECT_EQ(console.takeOut(), "Error: No port to connect to\n");
+    EXPECT_EQ(console.takeErr(), "No serial port is listed: plug the instrument in, and connect once it is listed.\n");
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#include "port_list_command.hpp"
+
+#include <iostream>
+
+#include "console_text.hpp"
+#include "port_listing.hpp"
+#include "status_line.hpp"
+
+int printPortList(const serial_io::PortLocations& locations) {
+    const auto found = discoverPortList(locations);
+    if (!found) {
+        std::cerr << "Error: Cannot list the serial ports" << std::endl;
+        return 1;
+    }
+    for (const auto& [name, description] : portListOrPlaceholder(*found))
+        std::cout << consoleSafe(portEntryLine(name, description)) << '\n';
+    std::cout << std::flush;
+    return 0;
+}

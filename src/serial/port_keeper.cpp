@@ -1,0 +1,101 @@
+#include "port_keeper.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <utility>
+
+#include "console_text.hpp"
+#include "open_failure_advice.hpp"
+#include "port_watcher.hpp"
+#include "serial_win.hpp"
+
+namespace {
+
+bool isListed(const PortList& ports, const std::string& portName) {
+    return std::any_of(ports.begin(), ports.end(), [&](const auto& port) { return port.first == portName; });
+}
+
+std::string waitingLine(const std::string& portName) { return "Waiting for " + portName; }
+
+}  // namespace
+
+PortKeeper::PortKeeper(Serial_win& serial) : link(serial) {}
+
+bool PortKeeper::isConnected() const { return link.isConnected(); }
+
+void PortKeeper::connect(const std::string& portName) {
+    if (link.isConnected()) return;
+    if (waitingFor && *waitingFor != portName) stopWaiting();
+    attempt(portName, true);
+}
+
+void PortKeeper::disconnect() {
+    if (link.isConnected()) {
+        link.disconnect();
+        eventNotice.clear();
+    } else if (waitingFor) {
+        stopWaiting();
+    }
+}
+
+void PortKeeper::connectOrWait(const std::string& portName) {
+    if (link.isConnected()) return;
+    if (waitingFor && *waitingFor != portName) stopWaiting();
+    if (isListed(link.listPorts(), portName) && attempt(portName, !waitingFor)) return;
+    if (!waitingFor) startWaiting(portName);
+}
+
+void PortKeeper::portLost() {
+    if (link.isConnected()) return;
+    const std::string portName = link.lastPortName();
+    printedDuringWait.clear();
+    if (!waitingFor) startWaiting(portName);
+    eventNotice = portUnpluggedNotice(portName);
+}
+
+bool PortKeeper::applyPortList(const PortList& found) {
+    const bool changed = link.updatePorts(found);
+    if (changed && !waitingFor) eventNotice.clear();
+    if (waitingFor && !link.isConnected() && isListed(found, *waitingFor)) attempt(*waitingFor, false);
+    return changed;
+}
+
+bool PortKeeper::followPortList(PortWatcher& watcher) {
+    bool changed = false;
+    while (const auto found = watcher.takeList()) changed = applyPortList(*found) || changed;
+    watcher.setActive(!link.isConnected());
+    return changed;
+}
+
+std::vector<std::string> PortKeeper::noticeLines() const {
+    std::vector<std::string> lines;
+    if (!eventNotice.empty()) lines.push_back(eventNotice);
+    if (waitingFor) lines.push_back(waitingLine(*waitingFor));
+    return lines;
+}
+
+void PortKeeper::startWaiting(const std::string& portName) {
+    waitingFor = portName;
+    std::cout << waitingLine(consoleSafe(portName)) << std::endl;
+}
+
+void PortKeeper::stopWaiting() {
+    std::cout << "Stopped waiting for " << consoleSafe(*waitingFor) << std::endl;
+    waitingFor.reset();
+    printedDuringWait.clear();
+    eventNotice.clear();
+}
+
+bool PortKeeper::attempt(const std::string& portName, bool printAlways) {
+    ConnectAttempt outcome = link.tryConnect(portName);
+    if (outcome.connected) {
+        waitingFor.reset();
+        printedDuringWait.clear();
+        eventNotice.clear();
+        return true;
+    }
+    if (printAlways || outcome.failureLines != printedDuringWait) printConsoleLines(outcome.failureLines);
+    printedDuringWait = std::move(outcome.failureLines);
+    eventNotice = std::move(outcome.notice);
+    return false;
+}

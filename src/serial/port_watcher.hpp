@@ -1,0 +1,43 @@
+// Re-reads the serial port list on a thread of its own, so that the thread that owns the
+// watcher (the panel's frame loop, the logger's loop) never waits for the platform's listing.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "handover_queue.hpp"
+#include "port_types.hpp"
+#include "serial_port_io.hpp"
+
+class PortWatcher {
+public:
+    static constexpr std::chrono::milliseconds defaultPeriod{1000};
+
+    // Starts the watcher's thread, inactive: nothing is read until setActive(true).
+    explicit PortWatcher(serial_io::PortLocations locations, std::chrono::milliseconds period = defaultPeriod);
+    // Stops the thread; a listing under way is finished first.
+    ~PortWatcher();
+
+    PortWatcher(const PortWatcher&) = delete;
+    PortWatcher& operator=(const PortWatcher&) = delete;
+
+    // While active, the ports are listed at once and then every period (no port is open, or
+    // one is waited for); inactive, nothing is read. Cheap to call in every frame.
+    void setActive(bool active);
+
+    // The oldest list read and not taken yet (without the stand-in entry), changed or not;
+    // nothing when none waits. A listing that failed gives no list.
+    std::optional<PortList> takeList();
+
+private:
+    enum class Command { activate, deactivate, stop };
+
+    static void watch(serial_io::PortLocations locations, std::chrono::milliseconds period,
+                      HandoverQueue<Command>& commands, HandoverQueue<PortList>& lists);
+
+    HandoverQueue<Command> commands;  // owner to watcher
+    HandoverQueue<PortList> lists;    // watcher to owner
+    bool active = false;              // the state last asked for; the owner's alone
+    std::thread thread;               // last: starts once the queues exist
+};
