@@ -32,10 +32,24 @@ TEST(CommandLine, RecordTakesTheNextArgumentAsItsFile) {
     }
 }
 
+TEST(CommandLine, PortNamesThePortToConnectToAndListStandsAlone) {
+    const CommandLine line = parse({"--record", "log.csv", "--port", "ttyUSB0"});
+    EXPECT_EQ(line.action, CommandAction::RunPanel);
+    EXPECT_EQ(line.portName.value_or(""), "ttyUSB0");
+    EXPECT_EQ(line.recordPath.value_or(""), "log.csv");
+    EXPECT_EQ(parse({"--port", "COM3"}).portName.value_or(""), "COM3");
+    EXPECT_EQ(parse({"--list"}).action, CommandAction::ListPorts);
+    EXPECT_NE(usageText().find("--port NAME"), std::string::npos);
+    EXPECT_NE(usageText().find("--list"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     const std::vector<std::vector<const char*>> cases{
         {"--verbose"}, {"extra"}, {"--record"}, {"--record", ""}, {"--record", "a", "--record", "b"},
-        {"--version", "--help"}, {"--help", "x"}, {"--record", "a", "--version"}, {"-h"}};
+        {"--version", "--help"}, {"--help", "x"}, {"--record", "a", "--version"}, {"-h"},
+        {"--port"}, {"--port", ""}, {"--port", "a", "--port", "b"}, {"--list", "--port", "a"},
+        {"--port", "a", "--list"}, {"--list", "x"}, {"--port", "/dev/ttyUSB0"}, {"--port", "..\\COM3"},
+        {"--port", "tty\tUSB0"}};
     for (const auto& arguments : cases) {
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.action, CommandAction::Refuse) << arguments.front();
@@ -43,8 +57,10 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     }
 }
 
-TEST(CommandLine, AnUnknownArgumentIsQuotedWithoutTerminalControls) {
+TEST(CommandLine, AnUnknownArgumentOrBadPortIsQuotedWithoutTerminalControls) {
     EXPECT_EQ(parse({"\x1b]0;x\x07"}).problem, "unknown argument '\\x1B]0;x\\x07'");
+    EXPECT_EQ(parse({"--port", "\x1b]0;x"}).problem,
+              "--port takes a port name as --list shows it (ttyUSB0, COM3), not '\\x1B]0;x'");
 }
 
 }  // namespace

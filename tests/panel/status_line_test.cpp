@@ -50,6 +50,25 @@ TEST(BuildStatusLine, KeepsTheSelectionInsideTheList) {
     }
 }
 
+TEST(BuildStatusLine, NoticesFollowTheConnectLineWrappedToTheGlass) {
+    const StatusLine line = buildStatusLine(
+        threePorts, 2, {"Cannot open ttyUSB0: permission denied (join the dialout group)", "Waiting for ttyUSB0"});
+    EXPECT_EQ(line.selectedPortName, "ttyUSB0");
+    const std::string tail = "Connect to: ttyUSB0\r\n"
+                             "Cannot open ttyUSB0: permission denied (join the\r\n"
+                             "dialout group)\r\n"
+                             "Waiting for ttyUSB0";
+    ASSERT_GE(line.text.size(), tail.size());
+    EXPECT_EQ(line.text.substr(line.text.size() - tail.size()), tail);
+
+    // A word wider than the glass stays on its own line, cut there.
+    const std::string longName(60, 'x');
+    const StatusLine cut = buildStatusLine(threePorts, 0, {"Waiting for " + longName});
+    EXPECT_NE(cut.text.find("\r\nWaiting for\r\n" + longName), std::string::npos);
+    const std::u32string glassTail = cut.glassText.substr(cut.glassText.rfind(U'\n') + 1);
+    EXPECT_EQ(glassTail, std::u32string(49, U'x') + ellipsis);
+}
+
 TEST(BuildStatusLine, EmptyListSelectsNothing) {
     const StatusLine line = buildStatusLine({}, 4);
     EXPECT_EQ(line.text, "\r\nConnect to: ");

@@ -18,43 +18,6 @@ using namespace serial_test;
 constexpr uid_t unprivilegedUser = 65534;  // nobody
 constexpr gid_t unprivilegedGroup = 65534;
 
-// A pseudo-terminal listed as the USB port ttyUSB0 in a port tree made by the simulator's
-// prepare_port_tree.sh.
-class PreparedPort {
-public:
-    static constexpr const char* portName = "ttyUSB0";
-
-    PreparedPort() {
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-        terminal = ::ttyname(slave);
-        fs::permissions(scratch.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
-        const std::string command = std::string("bash '") + TQR350_PREPARE_PORT_TREE + "' '" +
-                                    scratch.path.string() + "' '" + terminal + "' " + portName;
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("prepare_port_tree.sh failed");
-    }
-    ~PreparedPort() { unplug(); }
-    PreparedPort(const PreparedPort&) = delete;
-    PreparedPort& operator=(const PreparedPort&) = delete;
-
-    serial_io::PortLocations locations() const { return {(scratch.path / "sys").string(), (scratch.path / "dev").string()}; }
-    std::string path() const { return (scratch.path / "dev" / portName).string(); }
-    const std::string& terminalPath() const { return terminal; }
-
-    // Both ends closed: the terminal's device node goes away, as a USB adapter's does.
-    void unplug() {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
-        slave = master = -1;
-    }
-
-private:
-    ScratchDir scratch;
-    int master = -1;
-    int slave = -1;
-    std::string terminal;
-};
-
 struct ConnectOutcome {
     bool listed = false;     // the port was in the list made at start
     bool connected = false;
