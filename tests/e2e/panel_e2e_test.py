@@ -147,14 +147,18 @@ def instrument_hang_up():
 
         run.simulator.command("hangup")
         check(run.simulator.process.wait(60) == 0, "the simulator did not end after hanging up")
-        # The failed read is reported once, then the port is closed as DISCONNECT closes it.
+        # The failed read is reported once, then the port is closed as DISCONNECT closes it, and
+        # the panel waits for it under the port list.
         run.stderr.wait_for(READ_ERROR)
         run.stdout.wait_for(run.closed_line())
-        run.wait_for_screen("the port list and the green button to come back",
-                            lambda shot: run.green_button_shown(shot) and shot.same(start, STATUS_AREA))
+        run.stdout.wait_for(b"Waiting for " + run.port_name.encode())
+        run.wait_for_screen("the port list with the waiting line and the green button",
+                            lambda shot: run.green_button_shown(shot) and run.status_shown(shot)
+                            and not shot.same(start, STATUS_AREA))
         check(run.stderr.count(READ_ERROR) == 1, "the read error came %d times" % run.stderr.count(READ_ERROR))
 
-        close_and_expect(run, closed_lines=1)
+        check(run.close_window() == 0, "the panel failed: %s" % run.stderr.dump())
+        check(run.stdout.count(run.closed_line()) == 1, "closed more than once: " + run.stdout.dump())
         check(run.stderr.count(READ_ERROR) == 1, "the read error came again before the end")
     finally:
         run.close()
