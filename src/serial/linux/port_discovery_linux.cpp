@@ -3,8 +3,13 @@
 // opened to list it.
 #include "serial_port_io.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +76,69 @@ bool isListableName(const std::string& name) {
     });
 }
 
+// The tty class folder, open for the look-ups relative to it: one path step each instead of a
+// walk from the root (a re-read makes two or three per entry).
+class ClassFolder {
+public:
+    explicit ClassFolder(const fs::path& path)
+        : path(path), fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~ClassFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+    ClassFolder(const ClassFolder&) = delete;
+    ClassFolder& operator=(const ClassFolder&) = delete;
+
+    // Where the link at relative leads, as a path without links: sysfs links are relative and
+    // pass through real folders only, so the target joined to the link's folder and
+    // normalised is the destination. A real folder in place of the link (a hand-made tree) is
+    // resolved in full; nothing when neither is there.
+    std::optional<fs::path> linkDestination(const fs::path& linkFolder, const std::string& relative) const {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(fd, relative.c_str(), target, sizeof target);
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof target) {
+            fs::path destination = (linkFolder / std::string(target, static_cast<std::size_t>(length))).lexically_normal();
+            // A target ending in ".." normalises to a path with a trailing separator.
+            return destination.has_filename() ? destination : destination.parent_path();
+        }
+        if (length >= 0 || errno != EINVAL) return std::nullopt;  // missing: nothing behind it
+        std::error_code error;
+        const fs::path resolved = fs::canonical(path / relative, error);
+        return error ? std::nullopt : std::optional<fs::path>(resolved);
+    }
+
+    // The device behind the entry NAME (class/tty/NAME leads to the tty's folder, whose
+    // "device" link leads to the device); nothing for a tty without one (consoles, ptmx).
+    // The kernel files a class device without a parent under devices/virtual/<class>/: such
+    // a tty, most entries of the class, needs no further look-up.
+    std::optional<fs::path> deviceOf(const std::string& name) const {
+        const auto ttyFolder = linkDestination(path, name);
+        if (!ttyFolder || isVirtual(*ttyFolder)) return std::nullopt;
+        return linkDestination(*ttyFolder, name + "/device");
+    }
+
+    // A serial-core port whose UART type reads 0 has no hardware behind it (an unused ttyS slot).
+    bool isAbsentUart(const std::string& name) const {
+        const int file = ::openat(fd, (name + "/type").c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) return false;
+        char text[8];
+        const ssize_t length = ::read(file, text, sizeof text);
+        ::close(file);
+        return length >= 1 && text[0] == '0' && (length == 1 || text[1] == '\n');
+    }
+
+    bool isOpen() const { return fd >= 0; }
+
+private:
+    static bool isVirtual(const fs::path& ttyFolder) {
+        const fs::path classFolder = ttyFolder.parent_path();
+        return classFolder.parent_path().filename() == "virtual" &&
+               classFolder.parent_path().parent_path().filename() == "devices";
+    }
+
+    fs::path path;
+    int fd;
+};
+
 // Since Linux 6.x a serial-core port's "device" is a serial-base port device below a
 // serial-base controller; the hardware device is the first ancestor outside that bus.
 fs::path hardwareDevice(fs::path device) {
@@ -117,12 +185,6 @@ std::string describedName(const std::string& description, const std::string& nam
     return truncateUtf8(description, room) + suffix;
 }
 
-// A serial-core port whose UART type reads 0 has no hardware behind it (an unused ttyS slot).
-bool isAbsentUart(const fs::path& classEntry) {
-    const auto type = readAttribute(classEntry / "type");
-    return type && *type == "0";
-}
-
 // Orders names as a person would: digit runs compare by value (ttyUSB2 before ttyUSB10).
 bool naturalLess(const std::string& a, const std::string& b) {
     std::size_t i = 0;
@@ -160,17 +222,17 @@ bool listPortDescriptions(const PortLocations& locations, std::vector<std::strin
     const fs::path classDir = fs::path(locations.sysRoot) / "class" / "tty";
     std::error_code error;
     fs::directory_iterator entries(classDir, error);
-    if (error) return false;
+    const ClassFolder classFolder(classDir);
+    if (error || !classFolder.isOpen()) return false;
 
     std::vector<std::pair<std::string, std::string>> found;  // (name, description)
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
         if (error) break;
-        const fs::path entry = entries->path();
-        const std::string name = entry.filename().string();
-        std::error_code linkError;
-        const fs::path device = fs::canonical(entry / "device", linkError);
-        if (linkError || !isListableName(name) || isAbsentUart(entry)) continue;
-        found.emplace_back(name, describedName(portDescription(name, device), name));
+        const std::string name = entries->path().filename().string();
+        if (!isListableName(name)) continue;
+        const auto device = classFolder.deviceOf(name);
+        if (!device || classFolder.isAbsentUart(name)) continue;
+        found.emplace_back(name, describedName(portDescription(name, *device), name));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
     for (auto& port : found) descriptions.push_back(std::move(port.second));
