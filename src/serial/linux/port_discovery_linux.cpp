@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 namespace serial_io {
 
@@ -108,12 +109,9 @@ public:
 
     // The device behind the entry NAME (class/tty/NAME leads to the tty's folder, whose
     // "device" link leads to the device); nothing for a tty without one (consoles, ptmx).
-    // The kernel files a class device without a parent under devices/virtual/<class>/: such
-    // a tty, most entries of the class, needs no further look-up.
     std::optional<fs::path> deviceOf(const std::string& name) const {
         const auto ttyFolder = linkDestination(path, name);
-        if (!ttyFolder || isVirtual(*ttyFolder)) return std::nullopt;
-        return linkDestination(*ttyFolder, name + "/device");
+        return ttyFolder ? linkDestination(*ttyFolder, name + "/device") : std::nullopt;
     }
 
     // A serial-core port whose UART type reads 0 has no hardware behind it (an unused ttyS slot).
@@ -129,15 +127,20 @@ public:
     bool isOpen() const { return fd >= 0; }
 
 private:
-    static bool isVirtual(const fs::path& ttyFolder) {
-        const fs::path classFolder = ttyFolder.parent_path();
-        return classFolder.parent_path().filename() == "virtual" &&
-               classFolder.parent_path().parent_path().filename() == "devices";
-    }
-
     fs::path path;
     int fd;
 };
+
+// The ttys without a device behind them (consoles, ptmx, most of the tty class): the kernel
+// files them under devices/virtual/tty, which one listing reads at once.
+std::unordered_set<std::string> virtualTtyNames(const std::string& sysRoot) {
+    std::unordered_set<std::string> names;
+    std::error_code error;
+    fs::directory_iterator entries(fs::path(sysRoot) / "devices" / "virtual" / "tty", error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error))
+        names.insert(entries->path().filename().string());
+    return names;
+}
 
 // Since Linux 6.x a serial-core port's "device" is a serial-base port device below a
 // serial-base controller; the hardware device is the first ancestor outside that bus.
@@ -224,12 +227,13 @@ bool listPortDescriptions(const PortLocations& locations, std::vector<std::strin
     fs::directory_iterator entries(classDir, error);
     const ClassFolder classFolder(classDir);
     if (error || !classFolder.isOpen()) return false;
+    const auto virtualTtys = virtualTtyNames(locations.sysRoot);
 
     std::vector<std::pair<std::string, std::string>> found;  // (name, description)
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
         if (error) break;
         const std::string name = entries->path().filename().string();
-        if (!isListableName(name)) continue;
+        if (!isListableName(name) || virtualTtys.count(name) != 0) continue;
         const auto device = classFolder.deviceOf(name);
         if (!device || classFolder.isAbsentUart(name)) continue;
         found.emplace_back(name, describedName(portDescription(name, *device), name));
