@@ -5,7 +5,9 @@ Starts, at the same moment and under one private Xvfb, the front panel and a bar
 of the same size that draws one picture in every frame at 60 frames/s (tqr350_bare_window,
 built with the project). Once both windows are mapped and have settled, it measures over a
 fixed span, for each program: the share of one core it used, its resident memory at the end,
-and the time from its start to its window being mapped; then the ratio panel / bare window.
+and the time from its start to its window being mapped; then the ratio panel / bare window,
+and the share of a core that the panel's port-list re-reads took (its thread "tqr350-ports";
+a panel without that thread shows 0).
 
 With --connected, the panel is the demo binary connected to its own instrument simulator
 (ten bursts a second unless --rate says otherwise): the key CONNECT is clicked before the span.
@@ -45,6 +47,26 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
+# The panel's thread that re-reads the port list while no port is open.
+PORT_WATCHER_THREAD = "tqr350-ports"
+
+
+def thread_cpu_seconds(pid, name):
+    """Time on a CPU that the process's threads of that name have had so far, to the
+    nanosecond (schedstat; the clock ticks of stat would round a re-read's cost away)."""
+    total = 0.0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+                if comm.read().strip() != name:
+                    continue
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as schedstat:
+                total += int(schedstat.read().split()[0]) / 1e9
+        except FileNotFoundError:  # the thread ended
+            continue
+    return total
+
+
 def resident_mib(pid):
     with open("/proc/%d/statm" % pid) as statm:
         return int(statm.read().split()[1]) * PAGE_KIB / 1024
@@ -66,6 +88,7 @@ class Program:
         self.window = None
         self.mapped_after = None
         self.cpu_share = None
+        self.watcher_share = None
         self.resident = None
 
     def console_text(self):
@@ -161,12 +184,15 @@ def measure(programs, span, server):
     """Each program's share of a core over the span and its resident memory at the end;
     returns the X server's share."""
     before = [cpu_seconds(p.process.pid) for p in programs]
+    watchers_before = [thread_cpu_seconds(p.process.pid, PORT_WATCHER_THREAD) for p in programs]
     server_before = cpu_seconds(server.pid)
     time.sleep(span)
-    for program, start in zip(programs, before):
+    for program, start, watcher_start in zip(programs, before, watchers_before):
         if program.process.poll() is not None:
             fail("%s ended during the span: %s" % (program.label, program.console_text()))
         program.cpu_share = 100.0 * (cpu_seconds(program.process.pid) - start) / span
+        program.watcher_share = 100.0 * (thread_cpu_seconds(program.process.pid, PORT_WATCHER_THREAD)
+                                         - watcher_start) / span
         program.resident = resident_mib(program.process.pid)
     return 100.0 * (cpu_seconds(server.pid) - server_before) / span
 
@@ -197,6 +223,9 @@ def report(programs, server_share, span):
                                                program.mapped_after / bare.mapped_after))
     print("(CPU over %.0f s without input; the X server drawing for all of them used %.1f %% of a core)"
           % (span, server_share))
+    for program in programs[1:]:
+        print("%s: its port-list re-reads (thread %s) used %.3f %% of a core"
+              % (program.label, PORT_WATCHER_THREAD, program.watcher_share))
 
 
 def main():

@@ -1,5 +1,9 @@
 #include "port_watcher.hpp"
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -12,6 +16,13 @@ using Clock = std::chrono::steady_clock;
 
 // How long an inactive watcher sleeps between looks at its commands; any command wakes it.
 constexpr std::chrono::hours idleWait{1};
+
+// The thread's name in process listings (and for benchmarks/idle_cost.py, which measures it).
+void nameThisThread() {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), "tqr350-ports");
+#endif
+}
 
 }  // namespace
 
@@ -34,6 +45,7 @@ std::optional<PortList> PortWatcher::takeList() { return lists.tryPop(); }
 // The watcher's thread: everything it touches besides the two queues is its own.
 void PortWatcher::watch(serial_io::PortLocations locations, std::chrono::milliseconds period,
                         HandoverQueue<Command>& commands, HandoverQueue<PortList>& lists) {
+    nameThisThread();
     bool reading = false;
     Clock::time_point nextRead{};
     for (;;) {

@@ -8,6 +8,9 @@ through the registry values that scripts/test-windows.sh adds. The keys are clic
 xdotool and the window is judged by screenshots against the zip's own pictures, as the native
 end-to-end tests judge the Linux build (tests/e2e/panel_harness.py does the work).
 
+The port list's re-read is tested too: COM5's registry values are removed and added again
+while the panel runs (tqr350.exe --port COM5 waits for it and connects once it is listed).
+
 Usage: panel_wine_test.py ZIP WINE      (inside instrument_driver.py, in a prepared prefix)
 The display is judged against the native build: the Linux demo panel, with the simulator
 behind a port it lists as Wine lists COM5, draws the same screens first.
@@ -120,8 +123,8 @@ class Reference:
 class WinePanelRun(PanelRun):
     """tqr350.exe from the unpacked zip under Wine, with the harness's display and checks."""
 
-    def __init__(self, folder, wine):
-        self.folder, self.wine = folder, wine
+    def __init__(self, folder, wine, arguments=()):
+        self.folder, self.wine, self.arguments = folder, wine, list(arguments)
         super().__init__(None)
 
     def _start(self, values, *_simulator_and_panel_options):
@@ -129,7 +132,7 @@ class WinePanelRun(PanelRun):
         self.art = PanelArt(self.folder)
         self.display = PrivateDisplay()
         self.environment = dict(os.environ, DISPLAY=self.display.name)
-        self.panel = subprocess.Popen([self.wine, "tqr350.exe"], cwd=self.folder, stdin=subprocess.DEVNULL,
+        self.panel = subprocess.Popen([self.wine, "tqr350.exe"] + self.arguments, cwd=self.folder, stdin=subprocess.DEVNULL,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment)
         self.stdout = LineLog(self.panel.stdout, "panel stdout")
         self.stderr = LineLog(self.panel.stderr, "panel stderr")
@@ -265,9 +268,8 @@ def unpack(zip_path, into):
     return folder
 
 
-def whole_run(folder, wine):
+def whole_run(folder, wine, reference):
     """Start, the port list, connect, readout, display key, link button, close: one Wine run."""
-    reference = Reference()
     instrument = Instrument()
     run = WinePanelRun(folder, wine)
     try:
@@ -311,6 +313,81 @@ def whole_run(folder, wine):
         instrument.close()
 
 
+# Wine's device set-up service lists COM5 while these registry values are there; the script
+# that runs this test adds them before it.
+COM5_KEY = r"HKLM\System\CurrentControlSet\Enum\ACPI\PNP0501\5"
+COM5_VALUES = [("ClassGUID", "{4D36E978-E325-11CE-BFC1-08002BE10318}"), ("Class", "Ports"),
+               ("FriendlyName", "Communications Port (COM5)")]
+
+
+def registry(wine, *arguments):
+    result = subprocess.run([wine, "reg"] + list(arguments), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            timeout=WAIT)
+    return result.returncode == 0
+
+
+def list_com5(wine):
+    for name, value in COM5_VALUES:
+        check(registry(wine, "add", COM5_KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f"),
+              "reg add %s failed" % name)
+
+
+def unlist_com5(wine):
+    registry(wine, "delete", COM5_KEY, "/f")
+
+
+def port_plugged_in_and_out_while_running(folder, wine, reference):
+    """tqr350.exe --port COM5 with COM5 unlisted waits for it; the port's registry values added
+    while it runs list it at the next re-read, and the panel connects without a click; removed
+    again, they take it out of the list."""
+    instrument = Instrument()
+    unlist_com5(wine)
+    run = None
+    try:
+        run = WinePanelRun(folder, wine, ["--port", PORT])
+        run.stdout.wait_for(b"No serial port in Vector.\r")
+        run.stdout.wait_for(b"Waiting for COM5\r")
+        run.wait_for_screen("the stand-in entry with the waiting line",
+                            lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
+
+        instrument.send(FIRST_VALUES)
+        list_com5(wine)
+        run.stdout.wait_for(b"Port added: Communications Port (COM5)\r")
+        run.stdout.wait_for(run.connect_line())
+        run.wait_for_screen("the driver's values as the native panel shows them, without a click",
+                            lambda shot: shot.same(reference.first_values, DISPLAY_AREA))
+
+        instrument.send(None)
+        run.click(LINK_BUTTON)
+        run.stdout.wait_for(run.closed_line())
+        unlist_com5(wine)
+        run.stdout.wait_for(b"Port removed: COM5\r")
+        run.stdout.wait_for_count(b"No serial port in Vector.\r", 2)
+        run.wait_for_screen("the stand-in entry and the green button",
+                            lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
+        status = run.close_window()
+        check(status == 0, "exit status %s after the close request; stderr:\n%s" % (status, run.stderr.dump()))
+        check(run.stdout.count(run.connect_line()) == 1, "connected more than once:\n" + run.stdout.dump())
+        check(instrument.failure is None, "the instrument driver failed: %s" % instrument.failure)
+    finally:
+        if run:
+            run.close()
+        instrument.close()
+        list_com5(wine)  # as the script listed it
+
+
+class Once:
+    """The native reference screens, drawn at the first case that needs them."""
+
+    def __init__(self):
+        self.reference = None
+
+    def __call__(self):
+        if self.reference is None:
+            self.reference = Reference()
+        return self.reference
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__.strip(), file=sys.stderr)
@@ -326,11 +403,14 @@ def main():
         except (TestFailure, OSError, zipfile.BadZipFile) as failure:
             print("FAILED: unpacking %s: %s" % (zip_path, failure), file=sys.stderr)
             return 1
+        reference = Once()
         cases = [
             ("exe_is_windowed_and_self_contained", lambda: exe_is_windowed_and_self_contained(folder)),
             ("console_lines_in_a_terminal_and_redirected",
              lambda: console_lines_in_a_terminal_and_redirected(folder, wine, version.group(1))),
-            ("zip_panel_under_wine", lambda: whole_run(folder, wine)),
+            ("zip_panel_under_wine", lambda: whole_run(folder, wine, reference())),
+            ("port_plugged_in_and_out_while_running",
+             lambda: port_plugged_in_and_out_while_running(folder, wine, reference())),
         ]
         failed = 0
         for name, case in cases:
