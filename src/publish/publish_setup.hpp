@@ -1,0 +1,59 @@
+// What --publish URL, --mqtt-ca FILE and --mqtt-password-file FILE ask for, checked before
+// any port or window opens: the broker, the topics, the password and the CA certificates.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// Readings kept while the broker is away; past it the oldest are dropped.
+inline constexpr std::size_t defaultReadingQueueLimit = 10000;
+
+// The environment variable that may hold the broker's password.
+inline constexpr const char* passwordVariable = "TQR350_MQTT_PASSWORD";
+
+// The broker and topics of a publish URL.
+struct MqttTarget {
+    bool tls = false;    // mqtts://
+    std::string host;    // a name or an address; an IPv6 address without its brackets
+    int port = 1883;     // 1883 for mqtt://, 8883 for mqtts:// unless the URL names one
+    std::string user;    // empty: none
+    std::string prefix;  // the topic prefix: never empty, no trailing '/', no '+' or '#'
+
+    std::string readingsTopic() const { return prefix + "/readings"; }
+    std::string statusTopic() const { return prefix + "/status"; }
+    // "host:1883", or "[::1]:1883" for an IPv6 address.
+    std::string hostAndPort() const;
+};
+
+// Reads mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://[USER@]HOST[:PORT]/PREFIX (the scheme in
+// any case; HOST may be an IPv6 address in brackets). Returns false with the reason in
+// problem when the URL has another scheme, no host, a port that is not 1 to 65535, a
+// password (USER:PASSWORD@), no prefix, '+' or '#' in the prefix, control characters or bytes
+// that are not UTF-8. The text is taken as it is: no %-decoding.
+bool parsePublishUrl(const std::string& url, MqttTarget& target, std::string& problem);
+
+// The publishing options of the command line.
+struct PublishOptions {
+    std::string url;           // --publish URL
+    std::string caFile;        // --mqtt-ca FILE (mqtts:// only); empty: the system's CA store
+    std::string passwordFile;  // --mqtt-password-file FILE; empty: TQR350_MQTT_PASSWORD if set
+    std::size_t queueLimit = defaultReadingQueueLimit;
+};
+
+// Everything the publisher needs, checked.
+struct PublishSetup {
+    MqttTarget target;
+    std::optional<std::string> password;  // only with a user
+    std::string caFile;                   // empty: the system's CA store (for mqtts://)
+    std::size_t queueLimit = defaultReadingQueueLimit;
+};
+
+// Checks the options and reads the password: from the first line of passwordFile (its line
+// end dropped) when one is named, else passwordFromEnvironment (the value of
+// TQR350_MQTT_PASSWORD, or null) when the URL names a user. Returns false with one line in
+// problem, ready to follow "Error: ", when the URL is refused, --mqtt-ca is given for mqtt://
+// or cannot be read, or the password file cannot be read, is empty, or has no user to go with.
+// Never puts the password in problem.
+bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
+                       std::string& problem);

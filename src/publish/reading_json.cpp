@@ -1,0 +1,20 @@
+#include "reading_json.hpp"
+
+#include "local_time_text.hpp"
+#include "reading_recorder.hpp"
+
+std::string readingJson(const std::vector<std::int32_t>& channelValues, std::chrono::system_clock::time_point when) {
+    std::string json;
+    json.reserve(96);
+    json += "{\"time\":\"";
+    json += isoLocalTimeText(when);
+    json += '"';
+    for (std::size_t i = 0; i < channelValues.size(); ++i) {
+        json += ",\"C";
+        json += std::to_string(i + 1);
+        json += "\":";
+        json += formatVolts(channelValues[i]);
+    }
+    json += '}';
+    return json;
+}
