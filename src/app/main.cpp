@@ -1,13 +1,15 @@
-// TQR350 front panel: a window showing the instrument's panel, driven by its serial link.
+// TQR350 front panel: a window showing the instrument's panel, driven by its serial link; with
+// --no-window, a logger of one port without a window.
 #include <iostream>
 #include <string>
 
 #include "command_line.hpp"
 #include "display_check.hpp"
 #include "front_panel.hpp"
+#include "headless_logger.hpp"
 #include "leak_check.hpp"
 #include "port_list_command.hpp"
-#include "reading_recorder.hpp"
+#include "reading_outlets.hpp"
 #include "serial_win.hpp"
 #include "windows_console.hpp"
 
@@ -26,16 +28,20 @@ int main(int argc, char** argv) {
         case CommandAction::Refuse:
             std::cerr << "tqr350: " << commandLine.problem << "\n" << usageText() << std::flush;
             return badArguments;
-        case CommandAction::RunPanel: break;
+        case CommandAction::RunPanel:
+        case CommandAction::RunLogger: break;
     }
-    ReadingRecorder recorder;  // the file is opened, or refused, before anything else
-    if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
+    ReadingOutlets outlets;  // the file and the broker are checked, or refused, before anything else
+    if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
+    if (commandLine.action == CommandAction::RunLogger)  // no display, no window
+        return runHeadlessLogger(serial, outlets, *commandLine.portName);
     if (const std::string problem = displayProblem(); !problem.empty()) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status = runFrontPanel(serial, recorder, commandLine.portName.value_or(""));
+    const int status = runFrontPanel(serial, outlets.recorder(), commandLine.portName.value_or(""), outlets.publishing());
+    outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }

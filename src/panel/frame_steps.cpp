@@ -1,5 +1,6 @@
 #include "frame_steps.hpp"
 
+#include <chrono>
 #include <optional>
 
 #include "channel_decoder.hpp"
@@ -27,11 +28,15 @@ void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& rea
     statusText.setString(sf::String::fromUtf32(line.glassText.begin(), line.glassText.end()));
 }
 
-void runReadoutStep(PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder) {
+void runReadoutStep(PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder,
+                    const ReadingTaker& taker) {
     statusText.setString("");
     const ReadResult read = keeper.serial().readData();
     if (read.portLost) keeper.portLost();
     const ReadoutUpdate update = readoutUpdateFor(read);
     if (update.text) readoutText.setString(*update.text);
-    if (!update.shownValues.empty()) recorder.record(update.shownValues);
+    if (update.shownValues.empty()) return;
+    const auto when = std::chrono::system_clock::now();
+    recorder.record(update.shownValues, when);
+    if (taker) taker(update.shownValues, when);
 }

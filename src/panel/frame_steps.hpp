@@ -5,6 +5,8 @@
 #include <SFML/Graphics/Text.hpp>
 #include <string>
 
+#include "reading_taker.hpp"
+
 class PortKeeper;
 class PortWatcher;
 class ReadingRecorder;
@@ -21,4 +23,5 @@ void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& rea
 // Empties the status line, reads once from the open port and shows the four channels when
 // the read brought exactly four values; the recorder gets each set of values shown. A read
 // that finds the port lost starts the wait for it.
-void runReadoutStep(PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder);
+void runReadoutStep(PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder,
+                    const ReadingTaker& taker = {});

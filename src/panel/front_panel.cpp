@@ -55,7 +55,8 @@ bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::string& startPort) {
+int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::string& startPort,
+                  const ReadingTaker& taker) {
     std::string selectedPortName;
     bool displayOn = true;
 
@@ -116,7 +117,7 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::stri
         runPortListStep(keeper, watcher, selectedPortName);
         const bool pictureMayBeLost = handleEvents(window, keeper, selectedPortName, displayOn);
         if (!window.isOpen()) break;  // closed: no further read, nothing left to draw
-        if (serial.isConnected()) runReadoutStep(keeper, statusText, readoutText, recorder);
+        if (serial.isConnected()) runReadoutStep(keeper, statusText, readoutText, recorder, taker);
         else runStatusStep(keeper, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
                                                      readoutText.getString());
