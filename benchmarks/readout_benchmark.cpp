@@ -1,11 +1,11 @@
-// Per-frame work outside the serial wait: decoding a read, composing the readout, and
-// rebuilding the status line from a copy of the port list.
+// Per-frame work outside the serial wait: assembling the readings of a read, composing the
+// readout, and rebuilding the status line from a copy of the port list.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "channel_decoder.hpp"
 #include "channel_readout.hpp"
+#include "reading_assembler.hpp"
 #include "status_line.hpp"
 
 namespace {
@@ -17,26 +17,40 @@ ReadResult readOf(const std::string& text) {
     return read;
 }
 
-void decodeFourLines(benchmark::State& state) {
-    const ReadResult read = readOf("A 1.5\r\nB 2.25\r\nC -0.5\r\nD 10\r\n");
-    for (auto _ : state) benchmark::DoNotOptimize(decodeChannelValues(read));
-}
-BENCHMARK(decodeFourLines);
+// A burst as the instrument sends it, drifting values with three decimals: 39 bytes.
+const std::string oneBurst = "A 1.234\r\nB 3.300\r\nC -0.500\r\nD 12.000\r\n";
 
-void decodeFullRead(benchmark::State& state) {
+void assembleOneBurst(benchmark::State& state) {
+    const ReadResult read = readOf(oneBurst);
+    ReadingAssembler assembler;
+    for (auto _ : state) benchmark::DoNotOptimize(assembler.feed(read));
+}
+BENCHMARK(assembleOneBurst);
+
+// The largest read (1,023 bytes asked for) filled with whole bursts: bytes of input decoded a
+// second, and the readings they make.
+void assembleFullRead(benchmark::State& state) {
     std::string text;
-    while (text.size() + 10 <= 1023) text += "A 12.345\r\n";
+    while (text.size() + oneBurst.size() <= 1023) text += oneBurst;
     const ReadResult read = readOf(text);
-    for (auto _ : state) benchmark::DoNotOptimize(decodeChannelValues(read));
+    ReadingAssembler assembler;
+    std::size_t readings = 0;
+    for (auto _ : state) {
+        const ReadingsOfRead taken = assembler.feed(read);
+        readings += taken.readings.size();
+        benchmark::DoNotOptimize(taken);
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * read.count);
+    state.counters["readings"] = benchmark::Counter(static_cast<double>(readings), benchmark::Counter::kIsRate);
 }
-BENCHMARK(decodeFullRead);
+BENCHMARK(assembleFullRead);
 
-void readoutForFourLines(benchmark::State& state) {
-    const ReadResult read = readOf("A 1.234\r\nB -0.5\r\nC 99.99\r\nD 0\r\n");
-    for (auto _ : state) benchmark::DoNotOptimize(readoutTextFor(read));
+void readoutForOneBurst(benchmark::State& state) {
+    const ReadResult read = readOf(oneBurst);
+    ReadingAssembler assembler;
+    for (auto _ : state) benchmark::DoNotOptimize(composeReadout(*assembler.feed(read).readout));
 }
-BENCHMARK(readoutForFourLines);
+BENCHMARK(readoutForOneBurst);
 
 void statusLineForPorts(benchmark::State& state) {
     PortList ports;

@@ -6,16 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "reading_recorder.hpp"
 
 namespace {
 
-const std::vector<std::int32_t> values{123, -50, 9999, 1000};
+const CompleteReading reading{{123, -50, 9999, 1000}, std::chrono::system_clock::now()};
 
 void recordingRowText(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(recordingRow(values, std::chrono::system_clock::now()));
+    for (auto _ : state) {
+        CompleteReading now = reading;
+        now.completedAt = std::chrono::system_clock::now();
+        benchmark::DoNotOptimize(recordingRow(now));
+    }
 }
 BENCHMARK(recordingRowText);
 
@@ -29,7 +32,7 @@ void recordOneRow(benchmark::State& state) {
             state.SkipWithError(("cannot record: " + problem).c_str());
             return;
         }
-        for (auto _ : state) recorder.record(values);
+        for (auto _ : state) recorder.record(reading);
         if (!recorder.isRecording()) state.SkipWithError("a write failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(std::filesystem::file_size(path)));

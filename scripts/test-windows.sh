@@ -17,8 +17,12 @@ wine_program="$(command -v wine64 || true)"
 wineserver_program="$(command -v wineserver || true)"
 [[ -n "$wineserver_program" ]] || wineserver_program=/usr/lib/wine/wineserver
 
+# The Windows libraries (libmosquitto with OpenSSL among them), from the cache outside the
+# clone, built when missing; what was found in an older cache entry goes.
+deps_prefixes="$("$root/scripts/build-windows-deps.sh")"
 cmake -S "$root/tests/windows" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_PREFIX_PATH="$deps_prefixes" -U 'MOSQUITTO_*' \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 zip_path="$("$root/scripts/build-windows.sh")" || zip_path=""

@@ -98,7 +98,7 @@ std::string usageText() {
            "       tqr350 --list | --version | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
-           "  --record FILE  append every reading the readout shows to FILE as CSV\n"
+           "  --record FILE  append every complete reading to FILE as CSV\n"
            "                 (time,C1,C2,C3,C4, values in volts)\n"
            "  --port NAME    connect to the port NAME (ttyUSB0, COM3) at start; when it is\n"
            "                 not there yet, wait for it and connect once it is plugged in\n"

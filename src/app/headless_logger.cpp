@@ -2,10 +2,9 @@
 
 #include <chrono>
 
-#include "channel_decoder.hpp"
-#include "channel_readout.hpp"
 #include "port_keeper.hpp"
 #include "port_watcher.hpp"
+#include "reading_assembler.hpp"
 #include "reading_outlets.hpp"
 #include "serial_win.hpp"
 #include "stop_request.hpp"
@@ -16,15 +15,14 @@ namespace {
 // answered at once all the same.
 constexpr std::chrono::milliseconds idleWait{100};
 
-// One read of the open port; the readings it shows go to the outlets.
-void readOnce(PortKeeper& keeper, ReadingOutlets& outlets, const ReadingTaker& publish) {
+// One read of the open port; the readings it completes go to the recorder and the publisher.
+void readOnce(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& outlets, const ReadingTaker& publish) {
     const ReadResult read = keeper.serial().readData();
     if (read.portLost) keeper.portLost();
-    const ReadoutUpdate update = readoutUpdateFor(read);
-    if (update.shownValues.empty()) return;
-    const auto when = std::chrono::system_clock::now();
-    outlets.recorder().record(update.shownValues, when);
-    if (publish) publish(update.shownValues, when);
+    for (const CompleteReading& reading : assembler.feed(read).readings) {
+        outlets.recorder().record(reading);
+        if (publish) publish(reading);
+    }
 }
 
 }  // namespace
@@ -36,15 +34,16 @@ int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::st
         // The port list is re-read off this thread, as in the panel.
         PortWatcher watcher(serial.portLocations());
         PortKeeper keeper(serial);
+        ReadingAssembler assembler;  // lines and readings across the reads of the open port
         keeper.connectOrWait(portName);
         while (!stopRequested()) {
             keeper.followPortList(watcher);
-            if (serial.isConnected()) readOnce(keeper, outlets, publish);
+            if (serial.isConnected()) readOnce(keeper, assembler, outlets, publish);
             else waitForStopRequest(idleWait);
         }
     }
     if (serial.isConnected()) serial.disconnect();
-    unreadableLineReports().reportAllHeldBack();
+    reportAllHeldBackReadingErrors();
     outlets.stop();
     stopRequestHandled();
     return 0;

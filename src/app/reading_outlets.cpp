@@ -64,8 +64,8 @@ ReadingTaker ReadingOutlets::publishing() {
 #if TQR350_PUBLISH
     if (!publisher) return {};
     ReadingPublisher* target = publisher.get();
-    return [target](const std::vector<std::int32_t>& values, std::chrono::system_clock::time_point when) {
-        target->publish(values, when);
+    return [target](const CompleteReading& reading) {
+        target->publish({reading.hundredths.begin(), reading.hundredths.end()}, reading.completedAt);
     };
 #else
     return {};

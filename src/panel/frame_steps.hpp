@@ -5,7 +5,11 @@
 #include <SFML/Graphics/Text.hpp>
 #include <string>
 
+#include "port_types.hpp"
 #include "reading_taker.hpp"
+
+class ReadingAssembler;
+class Serial_win;
 
 class PortKeeper;
 class PortWatcher;
@@ -20,8 +24,13 @@ void runPortListStep(PortKeeper& keeper, PortWatcher& watcher, const std::string
 void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName);
 
-// Empties the status line, reads once from the open port and shows the four channels when
-// the read brought exactly four values; the recorder gets each set of values shown. A read
-// that finds the port lost starts the wait for it.
-void runReadoutStep(PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText, ReadingRecorder& recorder,
-                    const ReadingTaker& taker = {});
+// Empties the status line, reads once from the open port and hands the read to takeRead. A
+// read that finds the port lost starts the wait for it.
+void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
+                    ReadingRecorder& recorder, const ReadingTaker& taker = {});
+
+// Feeds one read to the assembler: the readout shows what the read changed (the last reading
+// it completed, "--.---" on a channel that could not be read, or on all four after silence),
+// and the recorder and then the taker (the publisher) get every complete reading, in order.
+void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder,
+              const ReadingTaker& taker = {});

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "asset_location.hpp"
-#include "channel_decoder.hpp"
 #include "draw_pass.hpp"
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
 #include "port_keeper.hpp"
 #include "port_watcher.hpp"
+#include "reading_assembler.hpp"
 #include "redraw_policy.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
@@ -113,11 +113,12 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::stri
     PortWatcher watcher(serial.portLocations());
     PortKeeper keeper(serial);
     if (!startPort.empty()) keeper.connectOrWait(startPort);
+    ReadingAssembler assembler;  // lines and readings across the reads of the open port
     while (window.isOpen()) {
         runPortListStep(keeper, watcher, selectedPortName);
         const bool pictureMayBeLost = handleEvents(window, keeper, selectedPortName, displayOn);
         if (!window.isOpen()) break;  // closed: no further read, nothing left to draw
-        if (serial.isConnected()) runReadoutStep(keeper, statusText, readoutText, recorder, taker);
+        if (serial.isConnected()) runReadoutStep(keeper, assembler, statusText, readoutText, recorder, taker);
         else runStatusStep(keeper, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
                                                      readoutText.getString());
@@ -125,6 +126,6 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::stri
             drawPanel(window, scene, displayOn, serial.isConnected());
         pacer.endFrame();
     }
-    unreadableLineReports().reportAllHeldBack();
+    reportAllHeldBackReadingErrors();
     return 0;
 }

@@ -1,20 +1,41 @@
-// Turns the bytes of one read from the instrument into channel values in hundredths.
+// Turns one whole line from the instrument into its channel and its value in hundredths.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include "console_flood_limit.hpp"
 #include "port_types.hpp"
 
+// The channel of a line that names none: its value counts by its position among the lines
+// of its read.
+inline constexpr int untaggedLine = -1;
+
+// What one line says: the channel its tag names, and its value (none when the line holds no
+// readable number).
+struct DecodedLine {
+    int channel = untaggedLine;
+    std::optional<std::int32_t> hundredths;
+};
+
 // True when the read brought no bytes (an empty list or a count of 0 or less).
 bool holdsNoBytes(const ReadResult& read);
 
-// One value per line of the read that ends in a line feed: the number after the line's first
-// two bytes, times 100 and truncated toward zero. A read without bytes gives four values of -1.
-// A line of 3 bytes or more without a usable number prints an error line to standard output
-// (its bytes made safe for the terminal, at a bounded rate) and adds no value.
-std::vector<std::int32_t> decodeChannelValues(const ReadResult& read);
+// Lines shorter than this are dropped without a word: an empty line, a lone carriage return,
+// a tag without a number.
+inline constexpr std::size_t shortestDecodedLine = 3;
 
-// The rate limit of the decoder's error lines, shared by all reads of the run.
+// The channel a line's first two bytes name: "A " to "D " (or a tab after the letter) give
+// 0 to 3, and so do "C1" to "C4"; any other start gives untaggedLine.
+int channelOfLine(std::string_view line);
+
+// Decodes a line (without its line feed, shortestDecodedLine bytes or more): its channel, and
+// the exact number after its first two bytes in hundredths. A line without a usable number
+// prints an error line to standard output (its bytes made safe for the terminal, at a bounded
+// rate).
+DecodedLine decodeLine(std::string_view line);
+
+// The rate limit of the error lines about lines from the instrument, shared by all reads of
+// the run.
 ConsoleFloodLimit& unreadableLineReports();

@@ -1,12 +1,9 @@
 #include "channel_readout.hpp"
 
-#include <utility>
-
-#include "channel_decoder.hpp"
+#include <vector>
 
 namespace {
 
-constexpr std::size_t channelCount = 4;
 constexpr const char* noDataChannelText = "--.---";
 
 // The channel tag and value lines; every line ends in "\r\n".
@@ -36,29 +33,10 @@ std::string formatChannelValue(std::int32_t value) {
     return text;
 }
 
-std::string composeReadout(const std::vector<std::int32_t>& channelValues) {
+std::string composeReadout(const ChannelReadout& channels) {
     std::vector<std::string> channelTexts;
-    for (const std::int32_t value : channelValues) channelTexts.push_back(formatChannelValue(value));
+    for (const auto& value : channels) channelTexts.push_back(value ? formatChannelValue(*value) : noDataChannelText);
     return composeLines(channelTexts);
 }
 
-std::string noDataReadout() { return composeLines(std::vector<std::string>(channelCount, noDataChannelText)); }
-
-std::optional<std::vector<std::int32_t>> shownChannelValues(const ReadResult& read) {
-    // The decoder's no-data list has four values of -1: silence, not a measurement.
-    if (holdsNoBytes(read)) return std::nullopt;
-    // Every read is decoded, a refused one too, so that its unreadable lines are reported.
-    std::vector<std::int32_t> channelValues = decodeChannelValues(read);
-    if (read.beginsInsideLine || channelValues.size() != channelCount) return std::nullopt;
-    return channelValues;
-}
-
-ReadoutUpdate readoutUpdateFor(const ReadResult& read) {
-    if (holdsNoBytes(read)) return {noDataReadout(), {}};
-    std::optional<std::vector<std::int32_t>> channelValues = shownChannelValues(read);
-    if (!channelValues) return {};
-    std::string text = composeReadout(*channelValues);
-    return {std::move(text), std::move(*channelValues)};
-}
-
-std::optional<std::string> readoutTextFor(const ReadResult& read) { return readoutUpdateFor(read).text; }
+std::string noDataReadout() { return composeReadout(ChannelReadout{}); }

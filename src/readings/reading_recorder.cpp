@@ -24,10 +24,9 @@ std::string formatVolts(std::int32_t hundredths) {
            std::to_string(cents);
 }
 
-std::string recordingRow(const std::vector<std::int32_t>& channelValues,
-                         std::chrono::system_clock::time_point when) {
-    std::string row = isoLocalTimeText(when);
-    for (const std::int32_t value : channelValues) row += "," + formatVolts(value);
+std::string recordingRow(const CompleteReading& reading) {
+    std::string row = isoLocalTimeText(reading.completedAt);
+    for (const std::int32_t value : reading.hundredths) row += "," + formatVolts(value);
     row += "\n";
     return row;
 }
@@ -48,11 +47,10 @@ bool ReadingRecorder::start(const std::string& filePath, std::string& problem) {
     return true;
 }
 
-void ReadingRecorder::record(const std::vector<std::int32_t>& channelValues,
-                             std::chrono::system_clock::time_point when) {
+void ReadingRecorder::record(const CompleteReading& reading) {
     if (!isRecording()) return;
     std::string problem;
-    if (!file.append(pendingStart + recordingRow(channelValues, when), problem)) {
+    if (!file.append(pendingStart + recordingRow(reading), problem)) {
         std::cout << "Error: Recording to " << path << " stopped: " << problem << std::endl;
         file.close();
         return;

@@ -1,13 +1,12 @@
-// The recorder behind --record FILE: every reading the readout shows becomes one CSV row,
+// The recorder behind --record FILE: every complete reading becomes one CSV row,
 // "2026-12-15T10:04:05.123+01:00,1.50,2.25,-0.50,10.00", below the header "time,C1,C2,C3,C4".
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "append_only_file.hpp"
+#include "complete_reading.hpp"
 
 // The first line of every recording.
 inline constexpr const char* recordingHeader = "time,C1,C2,C3,C4";
@@ -15,9 +14,9 @@ inline constexpr const char* recordingHeader = "time,C1,C2,C3,C4";
 // Hundredths as volts with exactly two decimals: 150 gives "1.50", -5 gives "-0.05".
 std::string formatVolts(std::int32_t hundredths);
 
-// One row: the local time of the reading, then each value in volts; ends in a line feed.
-std::string recordingRow(const std::vector<std::int32_t>& channelValues,
-                         std::chrono::system_clock::time_point when);
+// One row: the local time the reading was completed, then each value in volts; ends in a line
+// feed.
+std::string recordingRow(const CompleteReading& reading);
 
 class ReadingRecorder {
 public:
@@ -30,8 +29,7 @@ public:
 
     // Appends the row of one reading, in one write that reaches the system at once. A write
     // that fails prints one error line and ends the recording. Idle, it does nothing.
-    void record(const std::vector<std::int32_t>& channelValues,
-                std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+    void record(const CompleteReading& reading);
 
 private:
     AppendOnlyFile file;

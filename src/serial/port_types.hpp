@@ -18,6 +18,9 @@ struct ReadResult {
     bool beginsInsideLine = false;
     // True when the read found the port gone (hung up, unplugged); the port is closed then.
     bool portLost = false;
+    // True for the first read since the port was opened: nothing read before it belongs to
+    // this connection.
+    bool firstSinceConnect = false;
 };
 
 // Whether a port is open (1) or not (0), and the name of the last port opened.

@@ -78,6 +78,7 @@ ConnectAttempt Serial_win::tryConnect(std::string portName) {
     bytesRead = 0;
     readBuffer.fill(0);
     stopsInsideLine = true;
+    readSinceConnect = false;
     // The path as the console lines show it; a name may carry any byte.
     const std::string path = consoleSafe(serial_io::devicePath(locations, portName));
 
@@ -152,6 +153,8 @@ ReadResult Serial_win::readData() {
     result.bytes.assign(readBuffer.begin(), readBuffer.begin() + bytesRead);
     result.count = static_cast<std::int32_t>(bytesRead);
     result.beginsInsideLine = beganInsideLine;
+    result.firstSinceConnect = !readSinceConnect;
+    readSinceConnect = true;
     // Nothing can come from a port whose device hung up or went away: close it, so that the
     // panel shows the port list again and waits for the instrument to come back.
     result.portLost = outcome == serial_io::ReadOutcome::portLost;

@@ -59,6 +59,7 @@ private:
     // Whether the bytes read so far stop inside a line; true from a connect until a read
     // brings bytes, since the discard at connect may cut a line.
     bool stopsInsideLine = true;
+    bool readSinceConnect = false;
     PortList ports;
     PortStatus status;
     serial_io::PortLocations locations;

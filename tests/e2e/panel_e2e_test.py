@@ -108,26 +108,22 @@ def faulty_reads_keep_the_readout():
         wait_for_start(run)
         shown = connect_with(run, CONNECT_KEY)
         # From here the simulator only sends bare line ends, which never change the readout, so
-        # that the panel's reads never time out and only the faulty bursts could change it.
+        # that the panel's reads never time out and only the faulty reads could change it.
         # The marker makes sure no regular burst is left unread to join the faulty ones.
         run.simulator.command("hold")
         markers = Markers(run)
         markers.pass_one()
         run.simulator.command("values " + SECOND_VALUES)
 
-        # A burst cut inside its first line: the read of its rest holds four line ends, but its
-        # first line is a fragment (".654" would show as C1 54.000).
-        for burst, error_line in [("five-lines", None), ("bad-line", DECODER_ERROR % b"C ERR\r"),
-                                  ("pause-in-line", None)]:
-            errors_before = run.stdout.count(error_line) if error_line else 0
-            run.simulator.command("burst " + burst)
-            if error_line:
-                run.stdout.wait_for_count(error_line, errors_before + 1)
+        # Reads that complete no reading: half a burst, three lines of another tag, a fifth line
+        # alone. (The markers are lines without a number of no channel.)
+        for raw in ["A 7\\r\\nB 7\\r\\n", "1:7\\r\\n2:7\\r\\n3:7\\r\\n", "E 7\\r\\n"]:
+            run.simulator.command("raw " + raw)
             # Two markers, the second read after the first was decoded: once it is reported,
-            # the frame that read the faulty burst has been drawn.
+            # the frame that read the faulty lines has been drawn.
             markers.pass_one()
             markers.pass_one()
-            check(run.screenshot().same(shown, DISPLAY_AREA), "a %s burst changed the readout" % burst)
+            check(run.screenshot().same(shown, DISPLAY_AREA), "%s changed the readout" % raw)
 
         # The same values in well-formed bursts do change it.
         run.simulator.command("resume")

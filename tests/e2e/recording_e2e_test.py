@@ -82,15 +82,16 @@ def check_recording(log):
         wait_for_rows("rows of the second values", log, header,
                       lambda rows: any(v == SECOND_ROW_VALUES for _, v in rows))
 
-        # Reads that the readout does not show add no row: bare line ends, five lines, a line
-        # without a number, and silence (the no-data readout).
+        # Readings that are not complete add no row: bare line ends, half a burst, a burst with
+        # a line without a number (shown with dashes on its channel), and silence (the no-data
+        # readout).
         run.simulator.command("hold")
         markers = Markers(run)
         markers.pass_one()
         shown = run.wait_for_steady_readout()
         before = len(recorded_rows(log, header))
-        for burst in ["five-lines", "bad-line"]:
-            run.simulator.command("burst " + burst)
+        for command in ["raw A 1\\r\\nB 2\\r\\n", "burst bad-line"]:
+            run.simulator.command(command)
             markers.pass_one()
             markers.pass_one()
         run.simulator.command("pause")

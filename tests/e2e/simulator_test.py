@@ -67,6 +67,8 @@ def arguments():
         ["--values", "1,2,3"], ["--values", "1,2,x,4"], ["--values", "1,2,3,4,5"], ["--values", "1,,3,4"],
         ["--values", "1,2,3,1e999"], ["--hangup-after", "0"], ["--hangup-after", "-1"],
         ["--fault-every", "0"], ["--seed", "x"], ["--bad-line", "--split"], ["--verbose"], ["extra"],
+        ["--count-up"], ["--values", "1.234,1,1,1", "--count-up"], ["--line-gap", "0"], ["--line-gap"],
+        ["--pause-after-line", "4"], ["--bursts-per-write", "1"], ["--line-gap", "5", "--bursts-per-write", "2"],
     ]
     for options in refused:
         result = subprocess.run([env_path("TQR350_SIMULATOR")] + options, stdout=subprocess.PIPE,
@@ -90,6 +92,14 @@ def bursts():
         (["--bad-line", "--fault-every", "3", "--hangup-after", "3"], REGULAR + REGULAR + bad),
         (["--split", "--fault-every", "1", "--hangup-after", "2"], REGULAR * 2),
         (["--pause-in-line", "--fault-every", "1", "--hangup-after", "2"], REGULAR * 2),
+        # Every burst one hundredth up, written with two decimals.
+        (["--count-up", "--hangup-after", "3"],
+         b"".join(b"A 1.%02d\r\nB 2.%02d\r\nC -0.%02d\r\nD 10.%02d\r\n" % (50 + i, 25 + i, 50 - i, i)
+                  for i in range(3))),
+        # The same bytes in other writes; the rest of the last burst after a pause is never sent.
+        (["--pause-after-line", "2", "--hangup-after", "3"], REGULAR * 2 + b"A 1.5\r\nB 2.25\r\n"),
+        (["--bursts-per-write", "3", "--hangup-after", "2"], REGULAR * 6),
+        (["--line-gap", "5", "--hangup-after", "2"], REGULAR * 2),
     ]
     for options, expected in table:
         process, terminal = start("--values", VALUES, "--rate", "50", *options)
@@ -140,7 +150,8 @@ def commands_and_signals():
     fd = os.open(terminal, os.O_RDWR | os.O_NOCTTY)  # a reader is there from the start
     try:
         script = ["raw X 1\\r\\n", "raw \\x1b\\x7FZ\\xz\\r\\n", "values 5,6,7,8", "burst regular",
-                  "nonsense", "values 1,2", "burst sideways", "burst five-lines", "hangup"]
+                  "nonsense", "values 1,2", "burst sideways", "burst five-lines", "bad B", "burst regular", "bad E",
+                  "bad none", "long-line 9", "count", "hangup"]
         process.stdin.write("".join(line + "\n" for line in script).encode())
         process.stdin.flush()
         received = b""
@@ -157,10 +168,13 @@ def commands_and_signals():
     finally:
         os.close(fd)
     burst = b"A 5\r\nB 6\r\nC 7\r\nD 8\r\n"
-    check(received == b"X 1\r\n" + b"\x1b\x7fZ\\xz\r\n" + burst + burst + b"E 5\r\n", "received %r" % received)
+    check(received == b"X 1\r\n" + b"\x1b\x7fZ\\xz\r\n" + burst + burst + b"E 5\r\n" + b"A 5\r\nB ERR\r\nC 7\r\nD 8\r\n"
+          + b"7" * 9, "received %r" % received)
     stderr = finish(process)
-    for complaint in ["unknown command 'nonsense'", "values wants four numbers", "burst wants regular"]:
+    for complaint in ["unknown command 'nonsense'", "values wants four numbers", "burst wants regular", "bad wants A"]:
         check(complaint in stderr, "no complaint %r in %r" % (complaint, stderr))
+    counted = process.stdout.read()
+    check(counted == b"bursts sent: 3\n", "count printed %r" % counted)
 
     # The end of the command input ends the simulator.
     process, _ = start("--commands", commands=True)

@@ -6,12 +6,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
 #include "port_keeper.hpp"
+#include "reading_assembler.hpp"
+#include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
 
@@ -70,6 +77,43 @@ TEST(StatusStep, AConnectWithNoPortListedSaysSoUnderTheList) {
     EXPECT_FALSE(serial.get().isConnected());
     EXPECT_EQ(statusText.getString().toAnsiString(),
               "- : No Serial port available\r\n\r\nConnect to: -\r\nNo port to connect to");
+}
+
+// A read that completes two readings: the readout shows the last, the recorder gets both in
+// order; a read that brings none leaves both alone, and silence shows dashes.
+TEST(TakeRead, ShowsTheLastReadingAndRecordsEveryOne) {
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("tqr350-take-read-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".csv");
+    std::filesystem::remove(log);
+    std::ostringstream console;
+    std::streambuf* const previous = std::cout.rdbuf(console.rdbuf());
+    {
+        ReadingRecorder recorder;
+        std::string problem;
+        ASSERT_TRUE(recorder.start(log.string(), problem)) << problem;
+        ReadingAssembler assembler;
+        sf::Font font;
+        sf::Text readoutText = sfml_compat::makeText(font);
+        const auto read = [](const std::string& bytes) {
+            return ReadResult{std::vector<char>(bytes.begin(), bytes.end()), static_cast<std::int32_t>(bytes.size())};
+        };
+
+        takeRead(read("A 0.53\r\nB 1.05\r\nC 2.10\r\nD -0.59\r\nC1 1.15\r\nC2 2\r\nC3 3\r\nC4 4\r\nA 9"),
+                 assembler, readoutText, recorder);
+        EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
+        takeRead(read(".99\r\nB 1\r\n"), assembler, readoutText, recorder);
+        EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
+        takeRead(ReadResult{}, assembler, readoutText, recorder);
+        EXPECT_EQ(readoutText.getString().toAnsiString(), "C1 --.---\r\nC2 --.---\r\nC3 --.---\r\nC4 --.---\r\n");
+    }
+    std::cout.rdbuf(previous);
+    std::ifstream in(log, std::ios::binary);
+    const std::string rows((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(log);
+    std::istringstream lines(rows);
+    std::vector<std::string> values;
+    for (std::string line; std::getline(lines, line);) values.push_back(line.substr(line.find(',') + 1));
+    EXPECT_EQ(values, (std::vector<std::string>{"C1,C2,C3,C4", "0.53,1.05,2.10,-0.59", "1.15,2.00,3.00,4.00"}));
 }
 
 // Polls the condition until it holds or five seconds have passed; says whether it held.

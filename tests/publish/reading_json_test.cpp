@@ -28,7 +28,7 @@ TEST(ReadingJson, HasTheTimeAndVoltsOfTheCsvRow) {
     const std::regex form(R"re(\{"time":"([^"]+)","C1":(.+),"C2":(.+),"C3":(.+),"C4":(.+)\})re");
     ASSERT_TRUE(std::regex_match(json, fields, form)) << json;
     EXPECT_EQ(fields.str(1) + "," + fields.str(2) + "," + fields.str(3) + "," + fields.str(4) + "," + fields.str(5) + "\n",
-              recordingRow(values, readAt));
+              recordingRow(CompleteReading{{values[0], values[1], values[2], values[3]}, readAt}));
 }
 
 TEST(ReadingJson, WritesEveryValueAsAJsonNumber) {

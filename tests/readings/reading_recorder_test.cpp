@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -28,8 +29,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string header = std::string(recordingHeader) + "\n";
-const std::vector<std::int32_t> firstValues{150, 225, -50, 1000};
-const std::vector<std::int32_t> secondValues{-5, 0, 99, -1234};
+const std::array<std::int32_t, 4> firstValues{150, 225, -50, 1000};
+const std::array<std::int32_t, 4> secondValues{-5, 0, 99, -1234};
+
+CompleteReading readingOf(const std::array<std::int32_t, 4>& values,
+                          std::chrono::system_clock::time_point when = std::chrono::system_clock::now()) {
+    return CompleteReading{values, when};
+}
 
 struct VoltsCase {
     std::int32_t hundredths;
@@ -52,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatVoltsTest,
                                          VoltsCase{INT32_MIN, "-21474836.48"}));
 
 TEST(RecordingRow, TimeThenTheValuesInVolts) {
-    const std::string row = recordingRow(firstValues, std::chrono::system_clock::now());
+    const std::string row = recordingRow(readingOf(firstValues));
     EXPECT_EQ(row.substr(29), ",1.50,2.25,-0.50,10.00\n");
 }
 
@@ -84,9 +90,9 @@ protected:
     // Records the two value sets at fixed instants and returns their rows.
     std::string recordTwoRows(ReadingRecorder& recorder) {
         const auto when = std::chrono::system_clock::now();
-        recorder.record(firstValues, when);
-        recorder.record(secondValues, when + std::chrono::milliseconds(250));
-        return recordingRow(firstValues, when) + recordingRow(secondValues, when + std::chrono::milliseconds(250));
+        recorder.record(readingOf(firstValues, when));
+        recorder.record(readingOf(secondValues, when + std::chrono::milliseconds(250)));
+        return recordingRow(readingOf(firstValues, when)) + recordingRow(readingOf(secondValues, when + std::chrono::milliseconds(250)));
     }
 
     fs::path folder;
@@ -146,7 +152,7 @@ TEST_P(RecorderRefusesTest, AFileWithAnotherFirstLineAndLeavesItAlone) {
     EXPECT_FALSE(recorder.start(log.string(), problem));
     EXPECT_EQ(problem, "its first line is not time,C1,C2,C3,C4");
     EXPECT_FALSE(recorder.isRecording());
-    recorder.record(firstValues);
+    recorder.record(readingOf(firstValues));
     EXPECT_EQ(contentsOf(log), GetParam().before);
 }
 
@@ -200,8 +206,8 @@ TEST_F(RecorderFiles, AFailedWriteSaysSoOnceAndEndsTheRecording) {
     ReadingRecorder recorder;
     std::string problem;
     ASSERT_TRUE(recorder.start("/dev/full", problem)) << problem;
-    recorder.record(firstValues);
-    recorder.record(secondValues);
+    recorder.record(readingOf(firstValues));
+    recorder.record(readingOf(secondValues));
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(console.text(), "Error: Recording to /dev/full stopped: No space left on device\n");
 }
@@ -220,13 +226,13 @@ TEST_F(RecorderFiles, WritesToAPipeWhileItHasAReader) {
     ASSERT_GE(reader, 0);
     ASSERT_TRUE(recorder.start(pipe, problem)) << problem;
     const auto when = std::chrono::system_clock::now();
-    recorder.record(firstValues, when);
+    recorder.record(readingOf(firstValues, when));
     std::string received(4096, '\0');
     received.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(reader, &received[0], received.size()))));
-    EXPECT_EQ(received, header + recordingRow(firstValues, when));
+    EXPECT_EQ(received, header + recordingRow(readingOf(firstValues, when)));
 
     close(reader);
-    recorder.record(secondValues);
+    recorder.record(readingOf(secondValues));
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(console.text(), "Error: Recording to " + pipe + " stopped: Broken pipe\n");
 }
@@ -244,7 +250,7 @@ TEST_F(RecorderFiles, ARowCutShortIsTakenBackWhole) {
     rlimit limited = previous;
     limited.rlim_cur = header.size() + 10;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    recorder.record(firstValues);
+    recorder.record(readingOf(firstValues));
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousAction);
 

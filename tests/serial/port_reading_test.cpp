@@ -114,7 +114,7 @@ TEST_F(PortReading, AHangUpIsReportedOnceAndClosesThePort) {
 }
 
 // Whether a read began inside a line follows the last byte read before it, the clearing
-// read's included; a read without bytes changes nothing.
+// read's included; a read without bytes changes nothing. The first read of each connect says so.
 TEST(PortReadingLinePosition, FollowsTheLastByteReadBefore) {
     struct Case {
         const char* name;
@@ -142,6 +142,7 @@ TEST(PortReadingLinePosition, FollowsTheLastByteReadBefore) {
             const ReadResult result = serial.readData();
             EXPECT_EQ(bytesOf(result), c.reads[i]) << "read " << i;
             EXPECT_EQ(result.beginsInsideLine, c.beginsInsideLine[i]) << "read " << i;
+            EXPECT_EQ(result.firstSinceConnect, i == 0) << "read " << i;  // the only one of its connect
         }
     }
 }

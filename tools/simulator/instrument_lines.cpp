@@ -40,6 +40,52 @@ ChannelTexts DriftingChannels::next() {
     return texts;
 }
 
+std::optional<CountingChannels> CountingChannels::from(const std::vector<std::string>& values) {
+    if (values.size() != 4) return std::nullopt;
+    CountingChannels channels;
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        const auto value = parseHundredths(values[channel]);
+        if (!value) return std::nullopt;
+        channels.hundredths[channel] = *value;
+    }
+    return channels;
+}
+
+ChannelTexts CountingChannels::next() {
+    ChannelTexts texts;
+    for (std::size_t channel = 0; channel < 4; ++channel) texts[channel] = hundredthsText(hundredths[channel]++);
+    return texts;
+}
+
+std::string hundredthsText(std::int64_t hundredths) {
+    const std::int64_t magnitude = hundredths < 0 ? -hundredths : hundredths;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", hundredths < 0 ? "-" : "",
+                  static_cast<long long>(magnitude / 100), static_cast<long long>(magnitude % 100));
+    return buffer;
+}
+
+std::pair<std::string, std::string> splitAfterLine(const std::string& text, std::size_t n) {
+    std::size_t cut = 0;
+    for (std::size_t line = 0; line < n; ++line) {
+        const std::size_t end = text.find('\n', cut);
+        if (end == std::string::npos) return {text, ""};
+        cut = end + 1;
+    }
+    return {text.substr(0, cut), text.substr(cut)};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, next - start));
+        start = next;
+    }
+    return lines;
+}
+
 std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values) {
     switch (kind) {
     case BurstKind::BadLine:

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulator_options.hpp"
@@ -25,6 +27,28 @@ private:
     std::mt19937 generator;
     std::array<double, 4> values;
 };
+
+// Fixed values that rise by one hundredth with every burst, written with two decimals
+// ("-0.59", "-0.58", ...), so that each burst carries values of its own.
+class CountingChannels {
+public:
+    // Values as parseHundredths takes them; empty when one is not of that form.
+    static std::optional<CountingChannels> from(const std::vector<std::string>& values);
+    ChannelTexts next();
+
+private:
+    std::array<std::int64_t, 4> hundredths{};
+};
+
+// Hundredths with two decimals: -58 gives "-0.58", 1200 gives "12.00".
+std::string hundredthsText(std::int64_t hundredths);
+
+// The text up to and with its n-th line feed, and the rest (all of it and nothing when it has
+// fewer lines).
+std::pair<std::string, std::string> splitAfterLine(const std::string& text, std::size_t n);
+
+// The lines of a text, each with its line feed (a last piece without one too).
+std::vector<std::string> linesOf(const std::string& text);
 
 // The writes of one burst: one string for every kind but Split and PauseInLine, which have
 // two. Garbage bursts come from garbageLines.

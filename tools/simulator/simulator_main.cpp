@@ -1,9 +1,6 @@
 // tqr350-simulator: plays the TQR350 on a pseudo-terminal, so the front panel can be run and
 // tested without the instrument. See usageText() for the options and commands.
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "instrument_lines.hpp"
+#include "pseudo_terminal.hpp"
 #include "simulator_options.hpp"
 
 namespace {
@@ -28,16 +26,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using simulator::BurstKind;
 using simulator::ChannelTexts;
+using simulator::PseudoTerminal;
+using simulator::stopRequested;
 
 constexpr const char* programName = "tqr350-simulator";
 constexpr auto splitPause = std::chrono::milliseconds(100);
-constexpr int sendRetryLimit = 10;
-constexpr auto hangUpGrace = std::chrono::seconds(2);
 constexpr auto longestWait = std::chrono::milliseconds(200);
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onStopSignal(int) { stopRequested = 1; }
+void onStopSignal(int) { simulator::stopRequested = 1; }
 
 void installSignalHandlers() {
     struct sigaction action {};
@@ -52,100 +48,6 @@ void installSignalHandlers() {
 
 void complain(const std::string& message) { std::cerr << programName << ": " << message << std::endl; }
 
-// The master side of a pseudo-terminal whose slave side plays the instrument's serial port.
-// The simulator also keeps a slave descriptor of its own, never read: it keeps the terminal
-// alive while no reader has it open, and it shows how many sent bytes are still unread.
-class PseudoTerminal {
-public:
-    ~PseudoTerminal() { close(); }
-
-    bool open(std::string& error) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return fail("cannot make a pseudo-terminal", error);
-        char name[128];
-        if (ptsname_r(master, name, sizeof name) != 0) return fail("cannot name the pseudo-terminal", error);
-        path = name;
-        slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (slave < 0) return fail("cannot open " + path, error);
-        if (!makeRaw()) return fail("cannot set up " + path, error);
-        const int flags = fcntl(master, F_GETFL);
-        fcntl(master, F_SETFL, flags | O_NONBLOCK);
-        return true;
-    }
-
-    const std::string& slavePath() const { return path; }
-
-    // Bytes sent that nobody has read yet.
-    int unreadBytes() const {
-        int count = 0;
-        return ioctl(slave, FIONREAD, &count) == 0 ? count : 0;
-    }
-
-    // Closing the master hangs the terminal up, and the kernel then drops what is still
-    // unread; so a reader that is there first gets the time to take the last bytes.
-    void hangUpWhenRead() {
-        const auto giveUp = Clock::now() + hangUpGrace;
-        int emptyChecks = 0;
-        while (emptyChecks < 3 && Clock::now() < giveUp && !stopRequested) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            emptyChecks = unreadBytes() == 0 ? emptyChecks + 1 : 0;
-        }
-        close();
-    }
-
-    // The panel never writes, but whatever comes back is read and dropped so it cannot pile up.
-    void discardInput() const {
-        char scrap[256];
-        while (::read(master, scrap, sizeof scrap) > 0) {
-        }
-    }
-
-    // Sends the bytes in one write when there is room, waiting a little when the port's
-    // queue is full (a reader that does not read). Returns false when they could not go.
-    bool send(const std::string& bytes) const {
-        std::size_t sent = 0;
-        for (int attempt = 0; sent < bytes.size() && attempt < sendRetryLimit; ++attempt) {
-            const ssize_t written = ::write(master, bytes.data() + sent, bytes.size() - sent);
-            if (written > 0) {
-                sent += static_cast<std::size_t>(written);
-                continue;
-            }
-            if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
-            pollfd entry{master, POLLOUT, 0};
-            poll(&entry, 1, 100);
-        }
-        return sent == bytes.size();
-    }
-
-    void close() {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
-        slave = master = -1;
-    }
-
-private:
-    bool fail(const std::string& what, std::string& error) {
-        error = what + ": " + std::strerror(errno);
-        close();
-        return false;
-    }
-
-    // Raw bytes at 115200 baud: no echo, no line editing, no translation of line ends.
-    bool makeRaw() {
-        termios settings{};
-        if (tcgetattr(slave, &settings) != 0) return false;
-        cfmakeraw(&settings);
-        settings.c_cflag |= CLOCAL | CREAD;
-        cfsetispeed(&settings, B115200);
-        cfsetospeed(&settings, B115200);
-        return tcsetattr(slave, TCSANOW, &settings) == 0;
-    }
-
-    int master = -1;
-    int slave = -1;
-    std::string path;
-};
-
 // What the simulator sends at each tick of its rate.
 enum class Flow { Bursts, Hold, Paused };
 
@@ -157,6 +59,7 @@ public:
           drift(options.seedGiven ? options.seed : static_cast<std::uint32_t>(std::time(nullptr))),
           noise(options.seedGiven ? options.seed : static_cast<std::uint32_t>(std::time(nullptr))),
           fixedValues(options.fixedValues),
+          counting(options.countUp ? simulator::CountingChannels::from(options.fixedValues) : std::nullopt),
           flow(options.silent ? Flow::Paused : Flow::Bursts) {}
 
     // One tick of the rate. Returns false when the instrument has hung up.
@@ -169,11 +72,11 @@ public:
             terminal.send("\r\n");
             return true;
         }
-        const bool faulty = options.fault != BurstKind::Regular && (burstsSent + 1) % options.faultEvery == 0;
-        sendBurst(faulty ? options.fault : BurstKind::Regular);
-        ++burstsSent;
-        if (options.hangupAfter != 0 && burstsSent >= options.hangupAfter) {
-            complain("hanging up after " + std::to_string(burstsSent) + " bursts");
+        const bool faulty = options.fault != BurstKind::Regular && (ticksSent + 1) % options.faultEvery == 0;
+        sendAtRate(faulty ? options.fault : BurstKind::Regular);
+        ++ticksSent;
+        if (options.hangupAfter != 0 && ticksSent >= options.hangupAfter) {
+            complain("hanging up after " + std::to_string(ticksSent) + " bursts");
             return false;
         }
         return true;
@@ -188,8 +91,10 @@ public:
             auto values = simulator::parseValueList(argument);
             if (values) fixedValues = *values;
             else complain("values wants four numbers separated by commas, not '" + argument + "'");
+            if (values) counting.reset();
         } else if (verb == "drift" && argument.empty()) {
             fixedValues.clear();
+            counting.reset();
         } else if ((verb == "pause" || verb == "hold" || verb == "resume") && argument.empty()) {
             flow = verb == "pause" ? Flow::Paused : verb == "hold" ? Flow::Hold : Flow::Bursts;
         } else if (verb == "burst") {
@@ -198,6 +103,18 @@ public:
             else complain("burst wants regular, bad-line, five-lines, split, pause-in-line or garbage, not '" + argument + "'");
         } else if (verb == "raw" && !argument.empty()) {
             terminal.send(simulator::unescapeText(argument));
+        } else if (verb == "bad") {
+            const std::string channels = "ABCD";
+            if (argument == "none") badChannel = -1;
+            else if (argument.size() == 1 && channels.find(argument) != std::string::npos)
+                badChannel = static_cast<int>(channels.find(argument));
+            else complain("bad wants A, B, C, D or none, not '" + argument + "'");
+        } else if (verb == "long-line") {
+            const std::uint32_t length = simulator::parseCount(argument).value_or(0);
+            if (length == 0) complain("long-line wants a number of bytes, not '" + argument + "'");
+            else if (!terminal.sendAll(std::string(length, '7'))) complain("long-line: the reader stopped taking bytes");
+        } else if (verb == "count" && argument.empty()) {
+            std::cout << "bursts sent: " << burstsSent << std::endl;
         } else if (verb == "hangup" && argument.empty()) {
             return false;
         } else if (!commandLine.empty()) {
@@ -218,17 +135,53 @@ private:
     }
 
     ChannelTexts currentValues() {
-        if (fixedValues.size() != 4) return drift.next();
-        return {fixedValues[0], fixedValues[1], fixedValues[2], fixedValues[3]};
+        ChannelTexts values;
+        if (counting) values = counting->next();
+        else if (fixedValues.size() != 4) values = drift.next();
+        else values = {fixedValues[0], fixedValues[1], fixedValues[2], fixedValues[3]};
+        if (badChannel >= 0) values[static_cast<std::size_t>(badChannel)] = "ERR";
+        return values;
+    }
+
+    // The writes of one burst, counted as sent.
+    std::vector<std::string> burstWrites(BurstKind kind) {
+        ++burstsSent;
+        if (kind == BurstKind::Garbage) return {simulator::garbageLines(noise)};
+        return simulator::composeBurst(kind, currentValues());
+    }
+
+    std::string burstText(BurstKind kind) {
+        std::string text;
+        for (const std::string& write : burstWrites(kind)) text += write;
+        return text;
     }
 
     void sendBurst(BurstKind kind) {
-        const std::vector<std::string> writes = kind == BurstKind::Garbage
-                                                    ? std::vector<std::string>{simulator::garbageLines(noise)}
-                                                    : simulator::composeBurst(kind, currentValues());
+        const std::vector<std::string> writes = burstWrites(kind);
         for (std::size_t i = 0; i < writes.size(); ++i) {
             if (i > 0) std::this_thread::sleep_for(splitPause);
             terminal.send(writes[i]);
+        }
+    }
+
+    // A burst at the rate, in the writes the options shape.
+    void sendAtRate(BurstKind kind) {
+        if (options.lineGapMs > 0) {
+            const std::vector<std::string> lines = simulator::linesOf(burstText(kind));
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.lineGapMs));
+                terminal.send(lines[i]);
+            }
+        } else if (options.pauseAfterLine > 0) {
+            auto [now, later] = simulator::splitAfterLine(burstText(kind), options.pauseAfterLine);
+            terminal.send(carried + now);
+            carried = later;
+        } else if (options.burstsPerWrite > 1) {
+            std::string text;
+            for (std::uint32_t i = 0; i < options.burstsPerWrite; ++i) text += burstText(kind);
+            terminal.send(text);
+        } else {
+            sendBurst(kind);
         }
     }
 
@@ -237,8 +190,12 @@ private:
     simulator::DriftingChannels drift;
     std::mt19937 noise;  // the bytes of garbage bursts
     std::vector<std::string> fixedValues;
+    std::optional<simulator::CountingChannels> counting;
+    int badChannel = -1;  // the channel whose line says "ERR", -1 for none
+    std::string carried;  // the lines of a burst that go with the next write
     Flow flow;
-    std::uint32_t burstsSent = 0;
+    std::uint32_t ticksSent = 0;   // ticks that sent bursts
+    std::uint64_t burstsSent = 0;  // bursts of every kind, at the rate or commanded
 };
 
 // Collects command lines from standard input without blocking the rate.

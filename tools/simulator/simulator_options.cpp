@@ -1,5 +1,6 @@
 #include "simulator_options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -33,7 +34,52 @@ std::optional<BurstKind> faultNamed(const std::string& option) {
     return std::nullopt;
 }
 
+// The options that shape the writes, with their ranges.
+struct ShapeOption {
+    const char* name;
+    std::uint32_t lowest;
+    std::uint32_t highest;
+    std::uint32_t Options::*field;
+};
+constexpr ShapeOption shapeOptions[] = {
+    {"--line-gap", 1, 10000, &Options::lineGapMs},
+    {"--pause-after-line", 1, 3, &Options::pauseAfterLine},
+    {"--bursts-per-write", 2, 100, &Options::burstsPerWrite},
+};
+
+const ShapeOption* shapeOptionNamed(const std::string& option) {
+    for (const ShapeOption& shape : shapeOptions)
+        if (option == shape.name) return &shape;
+    return nullptr;
+}
+
 }  // namespace
+
+std::optional<std::uint32_t> parseCount(const std::string& text) {
+    std::uint32_t count = 0;
+    if (!readsAsCount(text, count)) return std::nullopt;
+    return count;
+}
+
+std::optional<std::int64_t> parseHundredths(const std::string& text) {
+    std::size_t at = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    std::int64_t whole = 0;
+    std::size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 12; ++at, ++digits)
+        whole = whole * 10 + (text[at] - '0');
+    if (digits == 0) return std::nullopt;
+    std::int64_t cents = 0;
+    if (at < text.size() && text[at] == '.') {
+        std::size_t decimals = 0;
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9' && decimals < 2; ++at, ++decimals)
+            cents = cents * 10 + (text[at] - '0');
+        if (decimals == 0) return std::nullopt;
+        if (decimals == 1) cents *= 10;
+    }
+    if (at != text.size()) return std::nullopt;
+    const std::int64_t value = whole * 100 + cents;
+    return text[0] == '-' ? -value : value;
+}
 
 std::optional<std::vector<std::string>> parseValueList(const std::string& text) {
     std::vector<std::string> values;
@@ -110,11 +156,29 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
                 options.seed = count;
                 options.seedGiven = true;
             }
+        } else if (const ShapeOption* shape = shapeOptionNamed(option)) {
+            auto value = takesValue();
+            std::uint32_t count = 0;
+            if (!value || !readsAsCount(*value, count) || count < shape->lowest || count > shape->highest)
+                return refuse(std::string(shape->name) + " wants a whole number from " + std::to_string(shape->lowest) +
+                              " to " + std::to_string(shape->highest));
+            if (options.lineGapMs != 0 || options.pauseAfterLine != 0 || options.burstsPerWrite != 1)
+                return refuse("choose at most one of --line-gap, --pause-after-line and --bursts-per-write");
+            options.*(shape->field) = count;
+        } else if (option == "--count-up") {
+            options.countUp = true;
         } else if (option == "--commands") {
             options.commands = true;
         } else {
             return refuse("unknown argument '" + option + "'");
         }
+    }
+    if (options.countUp) {
+        const auto& values = options.fixedValues;
+        const bool counted = values.size() == 4 && std::all_of(values.begin(), values.end(), [](const std::string& value) {
+            return parseHundredths(value).has_value();
+        });
+        if (!counted) return refuse("--count-up wants --values of at most two decimals each, as in 0.53,1.05,2.10,-0.59");
     }
     return ParseResult{options, {}};
 }
@@ -144,6 +208,12 @@ Options:
   --garbage           fault: eight lines of random bytes (control bytes included), each
                       with an ESC byte where its number would be
   --fault-every N     with a fault, every N-th burst is faulty (default 2)
+  --count-up          every burst adds 0.01 to each value of --values (at most two decimals
+                      each), so that every burst can be told from the others
+  --line-gap MS       each line of a burst in a write of its own, MS milliseconds apart
+  --pause-after-line N  a write ends after the N-th line (1 to 3) of a burst; the burst's
+                      other lines go with the next write, so reads begin inside a burst
+  --bursts-per-write N  N bursts (2 to 100) in each write, at the rate of writes
   --hangup-after N    close the terminal after N bursts sent and exit (the reader sees a
                       hang-up)
   --commands          take commands from standard input, one a line; its end ends the run:
@@ -153,6 +223,10 @@ Options:
                         burst [regular|bad-line|five-lines|split|pause-in-line|garbage]
                                                     send one burst now
                         raw TEXT                    send TEXT now (\r, \n, \t, \\ and \xNN escapes)
+                        bad A|B|C|D|none            from now on that channel's line says "ERR"
+                        long-line N                 send N bytes of "7" without a line end, as
+                                                    fast as they are read (the rate waits)
+                        count                       print "bursts sent: N" on standard output
                         hangup                      close the terminal and exit
   -h, --help          show this text
 
