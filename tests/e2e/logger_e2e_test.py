@@ -60,7 +60,7 @@ class LoggerRun:
                        check=True, timeout=60)
 
     def end_with(self, signal_number):
-        """Sends the signal and expects a clean end: status 0, the port closed."""
+        """Sends the signal and expects a clean end: status 0, the port closed, no error line."""
         self.logger.send_signal(signal_number)
         try:
             status = self.logger.wait(WAIT)
@@ -70,6 +70,8 @@ class LoggerRun:
         self.stderr.wait_closed()
         check(status == 0, "exit status %s after signal %d; stderr:\n%s" % (status, signal_number, self.stderr.dump()))
         check(self.stdout.count(CLOSED) == 1, "no %r; stdout:\n%s" % (CLOSED, self.stdout.dump()))
+        # The signal lands in a read under way: that read must not count as failed.
+        check(not self.stderr.snapshot(), "error lines at the end:\n%s" % self.stderr.dump())
 
     def close(self):
         if self.logger:
