@@ -99,10 +99,10 @@ def logger_publishes_and_records_until_sigterm():
     """With DISPLAY unset and no pictures or fonts: the simulator's readings go to the broker and
     to the file alike; SIGTERM ends it with status 0, the port closed, every reading delivered
     and "offline" retained."""
-    broker = Broker().start()
-    subscriber = Subscriber(broker, PREFIX + "/#")
-    run = None
+    broker = Broker()
+    subscriber = run = None
     try:
+        subscriber = Subscriber(broker.start(), PREFIX + "/#")
         csv = os.path.join(tempfile.gettempdir(), "tqr350-logger-%d.csv" % os.getpid())
         run = LoggerRun(["--record", csv, "--publish", broker.url(PREFIX)])
         run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
@@ -116,7 +116,8 @@ def logger_publishes_and_records_until_sigterm():
     finally:
         if run:
             run.close()
-        subscriber.close()
+        if subscriber:
+            subscriber.close()
         broker.close()
 
 
@@ -125,9 +126,9 @@ def logger_waits_for_a_late_port_and_a_late_broker():
     listed, keeps the readings meanwhile and sends them in order once the broker is there;
     SIGINT ends it as SIGTERM does."""
     broker = Broker()
-    run = LoggerRun(["--publish", broker.url(PREFIX)], listed=False)
-    subscriber = None
+    run = subscriber = None
     try:
+        run = LoggerRun(["--publish", broker.url(PREFIX)], listed=False)
         run.stdout.wait_for(b"Waiting for " + PORT.encode())
         check(run.stdout.count(b"Serial_win::clear() ttyUSB0 port") == 0, "opened a port that is not there")
         run.plug_in()
@@ -142,7 +143,8 @@ def logger_waits_for_a_late_port_and_a_late_broker():
         run.end_with(signal.SIGINT)
         broker.wait_for_retained(STATUS, b"offline")
     finally:
-        run.close()
+        if run:
+            run.close()
         if subscriber:
             subscriber.close()
         broker.close()
@@ -202,11 +204,12 @@ def refused_options_end_the_start():
 def panel_publishes_what_it_shows():
     """The panel with --publish and --record: every reading it shows is published with the
     time and values of its row."""
-    broker = Broker().start()
-    subscriber = Subscriber(broker, READINGS)
+    broker = Broker()
+    subscriber = run = None
     csv = os.path.join(tempfile.gettempdir(), "tqr350-panel-publish-%d.csv" % os.getpid())
-    run = PanelRun(SIMULATED, ["--port", PORT, "--record", csv, "--publish", broker.url(PREFIX)])
     try:
+        subscriber = Subscriber(broker.start(), READINGS)
+        run = PanelRun(SIMULATED, ["--port", PORT, "--record", csv, "--publish", broker.url(PREFIX)])
         run.stdout.wait_for(run.connect_line())
         run.wait_for_steady_readout()
         for reading in subscriber.wait_for_readings(READINGS, 10):
@@ -215,8 +218,10 @@ def panel_publishes_what_it_shows():
         broker.wait_for_retained(STATUS, b"offline")
         check_published_as_recorded(subscriber.readings(READINGS), rows_of(csv))
     finally:
-        run.close()
-        subscriber.close()
+        if run:
+            run.close()
+        if subscriber:
+            subscriber.close()
         broker.close()
         if os.path.exists(csv):
             os.remove(csv)
