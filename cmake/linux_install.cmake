@@ -1,7 +1,7 @@
 # Installing the front panel on Linux (cmake --install, GNU directory layout): the program,
 # its pictures and fonts with their licences, a desktop entry, hicolor icons, AppStream
-# metadata, a manual page and the Debian documentation; and the Debian package made of them
-# with CPack (scripts/package.sh).
+# metadata, a manual page and the Debian documentation, the logger service with its defaults
+# file; and the Debian package made of them with CPack (scripts/package.sh).
 set(TQR350_APP_ID "com.veltranelabs.tqr350" CACHE STRING "Desktop and AppStream id, also the icon's name")
 set(TQR350_PACKAGE_MAINTAINER "TQR350 front panel maintainers <maintainers@users.noreply.c-seed-7f234635.example>"
     CACHE STRING "Maintainer of the Debian package: name <address>")
@@ -39,6 +39,24 @@ foreach(size 16 22 24 32 48 64 128 256)
 endforeach()
 install(FILES ${staged}/tqr350.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${staged}/copyright ${staged}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The windowless logger as a systemd template unit (tqr350-logger@PORT), and its options in
+# /etc/default/tqr350-logger. The unit runs /usr/bin/tqr350: it is meant for the /usr prefix
+# of the package. The defaults file goes to /etc for that prefix (decided at install time:
+# CPack installs with the prefix /usr), and below any other prefix to PREFIX/etc/default.
+install(FILES ${packaging}/tqr350-logger@.service DESTINATION lib/systemd/system)
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(tqr350_defaults_dir /etc/default)
+  else()
+    set(tqr350_defaults_dir \"\${CMAKE_INSTALL_PREFIX}/etc/default\")
+  endif()
+  file(INSTALL DESTINATION \"\${tqr350_defaults_dir}\" TYPE FILE RENAME tqr350-logger
+       FILES \"${packaging}/linux/tqr350-logger.default\")
+")
+# dpkg keeps a changed /etc/default/tqr350-logger through upgrades: it is a conffile.
+file(WRITE ${staged}/conffiles "/etc/default/tqr350-logger\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${staged}/conffiles)
 
 # The Debian package: dependencies from the binary (dpkg-shlibdeps), stripped, root's files.
 set(CPACK_GENERATOR DEB)

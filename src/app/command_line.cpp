@@ -31,14 +31,37 @@ std::optional<std::string> valueProblem(const std::string& option, int argc, con
                                         bool given) {
     if (given) return option + " given twice";
     if (i + 1 >= argc || std::string(argv[i + 1]).empty())
-        return option + (option == "--port" ? " needs a port name" : " needs a file name");
+        return option + (option == "--port"      ? " needs a port name"
+                         : option == "--publish" ? " needs a URL"
+                                                 : " needs a file name");
     return std::nullopt;
+}
+
+// The option's place in the command line, or null for one that takes no value.
+std::optional<std::string>* valueSlot(CommandLine& line, const std::string& option) {
+    if (option == "--record") return &line.recordPath;
+    if (option == "--port") return &line.portName;
+    if (option == "--publish") return &line.publishUrl;
+    if (option == "--mqtt-ca") return &line.mqttCaFile;
+    if (option == "--mqtt-password-file") return &line.mqttPasswordFile;
+    return nullptr;
+}
+
+// What the options given together do not allow; empty when they fit.
+std::string combinationProblem(const CommandLine& line, bool noWindow) {
+    if ((line.mqttCaFile || line.mqttPasswordFile) && !line.publishUrl)
+        return std::string(line.mqttCaFile ? "--mqtt-ca" : "--mqtt-password-file") + " needs --publish URL";
+    if (!noWindow) return "";
+    if (!line.portName) return "--no-window needs --port NAME";
+    if (!line.recordPath && !line.publishUrl) return "--no-window needs --record FILE, --publish URL or both";
+    return "";
 }
 
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
     CommandLine line;
+    bool noWindow = false;
     const int count = argc - first;
     for (int i = first; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -47,30 +70,31 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
             line.action = argument == "--version" ? CommandAction::ShowVersion
                           : argument == "--list"  ? CommandAction::ListPorts
                                                   : CommandAction::ShowHelp;
-        } else if (argument == "--record" || argument == "--port") {
-            const bool record = argument == "--record";
-            const bool given = record ? line.recordPath.has_value() : line.portName.has_value();
-            if (auto problem = valueProblem(argument, argc, argv, i, given)) return refused(*problem);
+        } else if (argument == "--no-window") {
+            if (noWindow) return refused("--no-window given twice");
+            noWindow = true;
+        } else if (std::optional<std::string>* slot = valueSlot(line, argument)) {
+            if (auto problem = valueProblem(argument, argc, argv, i, slot->has_value())) return refused(*problem);
             const std::string value = argv[++i];
-            if (record) {
-                line.recordPath = value;
-            } else if (!isPortName(value)) {
+            if (argument == "--port" && !isPortName(value))
                 return refused("--port takes a port name as --list shows it (ttyUSB0, COM3), not '" +
                                consoleSafe(value) + "'");
-            } else {
-                line.portName = value;
-            }
+            *slot = value;
         } else {
             return refused("unknown argument '" + consoleSafe(argument) + "'");
         }
     }
+    if (line.action != CommandAction::RunPanel) return line;
+    if (std::string problem = combinationProblem(line, noWindow); !problem.empty()) return refused(problem);
+    if (noWindow) line.action = CommandAction::RunLogger;
     return line;
 }
 
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
-    return "Usage: tqr350 [--record FILE] [--port NAME]\n"
+    return "Usage: tqr350 [--record FILE] [--port NAME] [PUBLISHING]\n"
+           "       tqr350 --no-window --port NAME [--record FILE] [PUBLISHING]\n"
            "       tqr350 --list | --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
@@ -78,9 +102,20 @@ std::string usageText() {
            "                 (time,C1,C2,C3,C4, values in volts)\n"
            "  --port NAME    connect to the port NAME (ttyUSB0, COM3) at start; when it is\n"
            "                 not there yet, wait for it and connect once it is plugged in\n"
+           "  --no-window    run without a window as a logger of the port NAME: every\n"
+           "                 reading goes to --record FILE, --publish URL or both;\n"
+           "                 SIGINT or SIGTERM (Ctrl+C) ends it\n"
            "  --list         print the serial ports found, one a line, and exit\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this text and exit\n"
+           "\n"
+           "PUBLISHING (every reading as JSON to PREFIX/readings on an MQTT broker):\n"
+           "  --publish URL  mqtt://[USER@]HOST[:PORT]/PREFIX (port 1883) or mqtts://...\n"
+           "                 (TLS, port 8883); \"online\"/\"offline\" go to PREFIX/status\n"
+           "  --mqtt-ca FILE            the broker's CA certificate (mqtts://) in place of\n"
+           "                            the system's CA certificates\n"
+           "  --mqtt-password-file FILE the password for USER, the file's first line;\n"
+           "                            else it is taken from TQR350_MQTT_PASSWORD\n"
            "\n"
            "The port list follows the ports plugged in and out. A port that is lost while\n"
            "open (unplugged, hung up) is waited for and opened again when it comes back.\n"
@@ -88,8 +123,10 @@ std::string usageText() {
            "both are there, otherwise from the copies installed with the program.\n"
            "\n"
            "Exit status:\n"
-           "  0  the window was closed (or --version, --help, --list)\n"
+           "  0  the window was closed, SIGINT or SIGTERM ended --no-window (or --version,\n"
+           "     --help, --list)\n"
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports\n"
-           "  2  the command line was refused, or the file of --record was refused\n";
+           "  2  the command line was refused, or the file of --record, the URL of --publish,\n"
+           "     its CA file or its password file was refused\n";
 }

@@ -1,16 +1,19 @@
-// The program's command line: no argument starts the panel; --version, --help (-h) and
-// --list print and end.
+// The program's command line: no argument starts the panel; --no-window starts the windowless
+// logger; --version, --help (-h) and --list print and end.
 #pragma once
 
 #include <optional>
 #include <string>
 
-enum class CommandAction { RunPanel, ShowVersion, ShowHelp, ListPorts, Refuse };
+enum class CommandAction { RunPanel, RunLogger, ShowVersion, ShowHelp, ListPorts, Refuse };
 
 struct CommandLine {
     CommandAction action = CommandAction::RunPanel;
     std::optional<std::string> recordPath;  // --record FILE
     std::optional<std::string> portName;    // --port NAME: connect at start, or wait for it
+    std::optional<std::string> publishUrl;  // --publish URL
+    std::optional<std::string> mqttCaFile;  // --mqtt-ca FILE
+    std::optional<std::string> mqttPasswordFile;  // --mqtt-password-file FILE
     std::string problem;                    // why the command line was refused
 };
 

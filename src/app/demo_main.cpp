@@ -1,7 +1,7 @@
 // tqr350-demo: the front panel as shipped, except that the serial link looks for ports in a
 // prepared directory (a sysfs-like tree and a device folder) instead of /sys and /dev, so a
 // simulated instrument on a pseudo-terminal shows up as a USB serial port. After the two
-// folders it takes the panel's own options.
+// folders it takes the panel's own options, --no-window (the windowless logger) too.
 #include <sys/stat.h>
 
 #include <iostream>
@@ -10,9 +10,10 @@
 #include "command_line.hpp"
 #include "display_check.hpp"
 #include "front_panel.hpp"
+#include "headless_logger.hpp"
 #include "leak_check.hpp"
 #include "port_list_command.hpp"
-#include "reading_recorder.hpp"
+#include "reading_outlets.hpp"
 #include "serial_win.hpp"
 
 namespace {
@@ -27,7 +28,8 @@ bool isDirectory(const std::string& path) {
 
 int refuse(const std::string& message) {
     std::cerr << "tqr350-demo: " << message << "\n"
-              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE] [--port NAME]\n"
+              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE] [--port NAME] [--publish URL ...]\n"
+                 "       tqr350-demo SYS_ROOT DEV_ROOT --no-window --port NAME [--record FILE] [--publish URL ...]\n"
                  "       tqr350-demo SYS_ROOT DEV_ROOT --list\n"
                  "       (run from the folder that holds medias/ and fonts/)"
               << std::endl;
@@ -44,22 +46,25 @@ int main(int argc, char** argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv, 3);
     switch (commandLine.action) {
         case CommandAction::ListPorts: return printPortList(locations);
-        case CommandAction::RunPanel: break;
+        case CommandAction::RunPanel:
+        case CommandAction::RunLogger: break;
         case CommandAction::Refuse: return refuse(commandLine.problem);
         case CommandAction::ShowVersion:
         case CommandAction::ShowHelp: return refuse("takes no --version or --help");
     }
 
-    ReadingRecorder recorder;  // the file is opened, or refused, before the window
-    if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
+    ReadingOutlets outlets;  // the file and the broker are checked, or refused, before the window
+    if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
+    if (commandLine.action == CommandAction::RunLogger) return runHeadlessLogger(serial, outlets, *commandLine.portName);
     DisplayCheck display;
     if (const std::string problem = display.connect(); !problem.empty()) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status =
-        runFrontPanel(serial, recorder, [&display] { display.release(); }, commandLine.portName.value_or(""));
+    const int status = runFrontPanel(serial, outlets.recorder(), [&display] { display.release(); },
+                                     commandLine.portName.value_or(""), outlets.publishing());
+    outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }

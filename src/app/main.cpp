@@ -1,4 +1,5 @@
-// TQR350 front panel: a window showing the instrument's panel, driven by its serial link.
+// TQR350 front panel: a window showing the instrument's panel, driven by its serial link; with
+// --no-window, a logger of one port without a window.
 #include <SFML/System/Err.hpp>
 #include <iostream>
 #include <string>
@@ -6,9 +7,10 @@
 #include "command_line.hpp"
 #include "display_check.hpp"
 #include "front_panel.hpp"
+#include "headless_logger.hpp"
 #include "leak_check.hpp"
 #include "port_list_command.hpp"
-#include "reading_recorder.hpp"
+#include "reading_outlets.hpp"
 #include "serial_win.hpp"
 #include "startup_report.hpp"
 #include "windows_console.hpp"
@@ -29,11 +31,16 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         case CommandAction::Refuse:
             std::cerr << "tqr350: " << commandLine.problem << "\n" << usageText() << std::flush;
             return badArguments;
-        case CommandAction::RunPanel: break;
+        case CommandAction::RunPanel:
+        case CommandAction::RunLogger: break;
     }
-    ReadingRecorder recorder;  // the file is opened, or refused, before anything else
-    if (commandLine.recordPath && !startRecording(recorder, *commandLine.recordPath)) return badArguments;
+    ReadingOutlets outlets;  // the file and the broker are checked, or refused, before anything else
+    if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
+    if (commandLine.action == CommandAction::RunLogger) {  // no display, no window
+        report.finish();
+        return runHeadlessLogger(serial, outlets, *commandLine.portName);
+    }
     DisplayCheck display;
     if (const std::string problem = display.connect(); !problem.empty()) {
         std::cerr << problem << std::endl;
@@ -43,7 +50,9 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         display.release();
         report.finish();
     };
-    const int status = runFrontPanel(serial, recorder, started, commandLine.portName.value_or(""));
+    const int status = runFrontPanel(serial, outlets.recorder(), started, commandLine.portName.value_or(""),
+                                     outlets.publishing());
+    outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;
 }

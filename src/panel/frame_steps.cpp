@@ -26,16 +26,20 @@ void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& rea
 }
 
 void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
-                    ReadingRecorder& recorder) {
+                    ReadingRecorder& recorder, const ReadingTaker& taker) {
     statusText.setString("");
     for (const ReadResult& read : keeper.serial().takeFinishedReads()) {
-        takeRead(read, assembler, readoutText, recorder);
+        takeRead(read, assembler, readoutText, recorder, taker);
         if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
     }
 }
 
-void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder) {
+void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder,
+              const ReadingTaker& taker) {
     const ReadingsOfRead taken = assembler.feed(read);
     if (taken.readout) readoutText.setString(composeReadout(*taken.readout));
-    for (const CompleteReading& reading : taken.readings) recorder.record(reading);
+    for (const CompleteReading& reading : taken.readings) {
+        recorder.record(reading);
+        if (taker) taker(reading);
+    }
 }

@@ -17,6 +17,10 @@ std::vector<FinishedRead> PortReader::takeFinished() { return finished.takeAll()
 
 FinishedRead PortReader::waitForFinished() { return finished.waitAndTake(); }
 
+std::optional<FinishedRead> PortReader::waitForFinishedWithin(std::chrono::milliseconds span) {
+    return finished.takeWithin(span);
+}
+
 void PortReader::stop() {
     if (!thread.joinable()) return;
     cancel.raise();            // ends a read under way, and any read that would start later

@@ -46,6 +46,8 @@ public:
 
     // The next read that ends (or has ended), waiting for it.
     FinishedRead waitForFinished();
+    // The same, waiting at most span; nothing when no read ended meanwhile.
+    std::optional<FinishedRead> waitForFinishedWithin(std::chrono::milliseconds span);
 
     // Ends the read under way at once and waits for the thread to end; no read starts after.
     // A read that ended but was not taken is dropped. Calling it again does nothing.

@@ -180,11 +180,28 @@ std::vector<ReadResult> Serial_win::takeFinishedReads() {
     std::vector<ReadResult> results;
     if (!reader) return results;
     readFailureReports.reportHeldBack();
-    for (FinishedRead& read : reader->takeFinished()) {
+    handleFinishedReads(reader->takeFinished(), results);
+    return results;
+}
+
+std::vector<ReadResult> Serial_win::waitForFinishedReads(std::chrono::milliseconds span) {
+    std::vector<ReadResult> results;
+    if (!reader) return results;
+    readFailureReports.reportHeldBack();
+    std::optional<FinishedRead> first = reader->waitForFinishedWithin(span);
+    if (!first) return results;
+    std::vector<FinishedRead> reads;
+    reads.push_back(std::move(*first));
+    for (FinishedRead& read : reader->takeFinished()) reads.push_back(std::move(read));
+    handleFinishedReads(std::move(reads), results);
+    return results;
+}
+
+void Serial_win::handleFinishedReads(std::vector<FinishedRead> reads, std::vector<ReadResult>& results) {
+    for (FinishedRead& read : reads) {
         if (std::optional<ReadResult> result = handleFinishedRead(std::move(read))) results.push_back(std::move(*result));
         if (!reader) break;  // the port was lost and closed
     }
-    return results;
 }
 
 ReadResult Serial_win::readData() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     // The reads that ended since the last call, in order, each handled as readData handles
     // its read; prints the clearing read's line once it has ended. Never waits.
     std::vector<ReadResult> takeFinishedReads();
+    // The same for a caller with nothing else to do: waits up to span for the first read to
+    // end when none has, so a silent port costs no busy loop.
+    std::vector<ReadResult> waitForFinishedReads(std::chrono::milliseconds span);
     // One read from the open port, waited for. A failed read is reported on the error stream
     // (at a bounded rate); when the port is lost (hung up, unplugged) it is closed as by
     // disconnect.
@@ -73,6 +77,7 @@ private:
     // What the owner's thread does with a read that ended: nothing for the clearing read
     // but its line, a ReadResult for the others.
     std::optional<ReadResult> handleFinishedRead(FinishedRead read);
+    void handleFinishedReads(std::vector<FinishedRead> reads, std::vector<ReadResult>& results);
     void finishClearing();
     ReadResult handleRead(const FinishedRead& read);
     void notePositionInLine();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,7 +30,8 @@ TEST(CommandLine, VersionAndHelpStandAlone) {
 TEST(CommandLine, UsageNamesEveryExitStatus) {
     const std::string usage = usageText();
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
-    EXPECT_NE(usage.find("--record was refused"), std::string::npos);
+    for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file was refused"})
+        EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
 
 TEST(CommandLine, RecordTakesTheNextArgumentAsItsFile) {
@@ -61,6 +64,38 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow) {
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.action, CommandAction::Refuse) << arguments.front();
         EXPECT_FALSE(line.problem.empty());
+    }
+}
+
+TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
+    const CommandLine line = parse({"--publish", "mqtt://broker/lab/bench1", "--mqtt-ca", "ca.pem",
+                                    "--mqtt-password-file", "pw", "--no-window", "--port", "ttyUSB0"});
+    EXPECT_EQ(line.action, CommandAction::RunLogger);
+    EXPECT_EQ(line.portName.value_or(""), "ttyUSB0");
+    EXPECT_EQ(line.publishUrl.value_or(""), "mqtt://broker/lab/bench1");
+    EXPECT_EQ(line.mqttCaFile.value_or(""), "ca.pem");
+    EXPECT_EQ(line.mqttPasswordFile.value_or(""), "pw");
+    EXPECT_FALSE(line.recordPath);
+    EXPECT_EQ(parse({"--no-window", "--port", "COM3", "--record", "r.csv"}).action, CommandAction::RunLogger);
+    // The panel publishes too.
+    EXPECT_EQ(parse({"--publish", "mqtt://broker/lab"}).action, CommandAction::RunPanel);
+}
+
+TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
+    const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
+        {{"--no-window", "--record", "r.csv"}, "--no-window needs --port NAME"},
+        {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL or both"},
+        {{"--no-window", "--list"}, "--list takes no other argument"},
+        {{"--mqtt-ca", "ca.pem"}, "--mqtt-ca needs --publish URL"},
+        {{"--mqtt-password-file", "pw"}, "--mqtt-password-file needs --publish URL"},
+        {{"--publish"}, "--publish needs a URL"},
+        {{"--publish", ""}, "--publish needs a URL"},
+        {{"--publish", "mqtt://a/b", "--publish", "mqtt://a/c"}, "--publish given twice"},
+        {{"--no-window", "--no-window", "--port", "a", "--record", "r"}, "--no-window given twice"}};
+    for (const auto& [arguments, problem] : cases) {
+        const CommandLine line = parse(arguments);
+        EXPECT_EQ(line.action, CommandAction::Refuse) << problem;
+        EXPECT_EQ(line.problem, problem);
     }
 }
 

@@ -37,6 +37,23 @@ for size in 16 22 24 32 48 64 128 256; do
     fail "no ${size}x${size} icon named $icon"
 done
 
+# The logger service: the template unit, and its defaults file kept as a conffile.
+unit="$root/usr/lib/systemd/system/tqr350-logger@.service"
+[[ -f "$unit" ]] || fail "no tqr350-logger@.service in the package"
+[[ -f "$root/etc/default/tqr350-logger" ]] || fail "no /etc/default/tqr350-logger in the package"
+[[ "$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles)" == "/etc/default/tqr350-logger" ]] ||
+  fail "/etc/default/tqr350-logger is not a conffile"
+grep -qx 'ExecStart=/usr/bin/tqr350 --no-window --port %I $TQR350_LOGGER_OPTIONS' "$unit" ||
+  fail "the unit does not start the windowless logger of its port"
+if command -v systemd-analyze >/dev/null; then
+  # The unit as installed, its program looked for in the unpacked root.
+  mkdir "$work/units"
+  sed "s#/usr/bin/tqr350#$root/usr/bin/tqr350#" "$unit" >"$work/units/tqr350-logger@.service"
+  verify=$(systemd-analyze verify --man=no "$work/units/tqr350-logger@ttyUSB0.service" 2>&1) ||
+    fail "systemd-analyze verify: $verify"
+  [[ -z "$verify" ]] || fail "systemd-analyze verify: $verify"
+fi
+
 # The unpacked program, started from a folder without medias/ and fonts/.
 program="$root/usr/bin/tqr350"
 mkdir "$work/elsewhere"

@@ -1,0 +1,52 @@
+#include "headless_logger.hpp"
+
+#include <chrono>
+
+#include "port_keeper.hpp"
+#include "port_watcher.hpp"
+#include "reading_assembler.hpp"
+#include "reading_outlets.hpp"
+#include "serial_win.hpp"
+#include "stop_request.hpp"
+
+namespace {
+
+// How long the loop waits for a read, or between looks at the port list while no port is
+// open: a stop is answered within it.
+constexpr std::chrono::milliseconds idleWait{100};
+
+// The reads of the open port that end within idleWait, in order; the readings they complete
+// go to the recorder and the publisher. A read that found the port lost starts the wait for it.
+void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& outlets, const ReadingTaker& publish) {
+    for (const ReadResult& read : keeper.serial().waitForFinishedReads(idleWait)) {
+        for (const CompleteReading& reading : assembler.feed(read).readings) {
+            outlets.recorder().record(reading);
+            if (publish) publish(reading);
+        }
+        if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
+    }
+}
+
+}  // namespace
+
+int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::string& portName) {
+    installStopRequestHandlers();
+    const ReadingTaker publish = outlets.publishing();
+    {
+        // The port list is re-read off this thread, as in the panel.
+        PortWatcher watcher(serial.portLocations());
+        PortKeeper keeper(serial);
+        ReadingAssembler assembler;  // lines and readings across the reads of the open port
+        keeper.connectOrWait(portName);
+        while (!stopRequested()) {
+            keeper.followPortList(watcher);
+            if (serial.isConnected()) takeReads(keeper, assembler, outlets, publish);
+            else waitForStopRequest(idleWait);
+        }
+    }
+    if (serial.isConnected()) serial.disconnect();
+    reportAllHeldBackReadingErrors();
+    outlets.stop();
+    stopRequestHandled();
+    return 0;
+}

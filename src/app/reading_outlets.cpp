@@ -1,0 +1,79 @@
+#include "reading_outlets.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#if TQR350_PUBLISH
+#include "reading_publisher.hpp"
+#else
+class ReadingPublisher {};  // a build without libmosquitto
+#endif
+
+namespace {
+
+#if TQR350_PUBLISH
+PublishOptions publishOptions(const CommandLine& commandLine) {
+    PublishOptions options;
+    options.url = commandLine.publishUrl.value_or("");
+    options.caFile = commandLine.mqttCaFile.value_or("");
+    options.passwordFile = commandLine.mqttPasswordFile.value_or("");
+    return options;
+}
+#endif
+
+#if TQR350_PUBLISH
+// Checks the publishing options and reads the password; false with the reason in problem.
+bool preparePublisher(const CommandLine& commandLine, PublishSetup& setup, std::string& problem) {
+    return preparePublishing(publishOptions(commandLine), std::getenv(passwordVariable), setup, problem);
+}
+#else
+struct PublishSetup {};
+bool preparePublisher(const CommandLine&, PublishSetup&, std::string& problem) {
+    problem = "this build of tqr350 cannot publish: it was built without libmosquitto";
+    return false;
+}
+#endif
+
+}  // namespace
+
+ReadingOutlets::ReadingOutlets() = default;
+
+ReadingOutlets::~ReadingOutlets() { stop(); }
+
+bool ReadingOutlets::start(const CommandLine& commandLine) {
+    // Every option is checked before the recording starts, so a refusal prints one line.
+    PublishSetup setup;
+    std::string problem;
+    if (commandLine.publishUrl && !preparePublisher(commandLine, setup, problem)) {
+        std::cout << "Error: " << problem << std::endl;
+        return false;
+    }
+    if (commandLine.recordPath && !startRecording(recording, *commandLine.recordPath)) return false;
+    if (!commandLine.publishUrl) return true;
+#if TQR350_PUBLISH
+    publisher = std::make_unique<ReadingPublisher>();
+    if (publisher->start(setup, problem)) return true;
+    publisher.reset();
+    std::cout << "Error: " << problem << std::endl;
+#endif
+    return false;
+}
+
+ReadingTaker ReadingOutlets::publishing() {
+#if TQR350_PUBLISH
+    if (!publisher) return {};
+    ReadingPublisher* target = publisher.get();
+    return [target](const CompleteReading& reading) {
+        target->publish({reading.hundredths.begin(), reading.hundredths.end()}, reading.completedAt);
+    };
+#else
+    return {};
+#endif
+}
+
+void ReadingOutlets::stop() {
+#if TQR350_PUBLISH
+    if (publisher) publisher->stop();
+#endif
+}

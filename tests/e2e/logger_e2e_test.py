@@ -1,0 +1,235 @@
+"""End-to-end runs of the windowless logger (--no-window) and of publishing (--publish URL):
+the demo binary over a prepared port tree with the simulator behind ttyUSB0, without DISPLAY,
+publishing to Debian's mosquitto on a loopback port, and the shipped program's refusals.
+
+Usage: logger_e2e_test.py CASE   (the test registration runs each case as its own test)
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+from mqtt_broker import Broker, Subscriber, check_reading_values
+from panel_harness import WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process
+from recording_e2e_test import HEADER, read_bytes
+
+PORT = "ttyUSB0"
+PREFIX = "lab/bench1"
+READINGS, STATUS = PREFIX + "/readings", PREFIX + "/status"
+SIMULATED = "0.53,2.10,1.15,-0.59"
+SIMULATED_VALUES = [0.53, 2.10, 1.15, -0.59]
+CLOSED = ("Closed %s port" % PORT).encode()
+
+
+def without_display():
+    return {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+
+
+class LoggerRun:
+    """The simulator on a pseudo-terminal and the demo binary as a windowless logger of
+    ttyUSB0 in a folder without pictures or fonts; listed=False leaves the port out of the tree
+    until plug_in()."""
+
+    def __init__(self, arguments, listed=True):
+        self.work = tempfile.mkdtemp(prefix="tqr350-logger-")
+        self.simulator = self.logger = None
+        try:
+            self.environment = without_display()
+            self.simulator = Simulator(env_path("TQR350_SIMULATOR"), SIMULATED, self.environment, rate=20)
+            self.port_root = os.path.join(self.work, "port")
+            os.makedirs(os.path.join(self.port_root, "sys", "class", "tty"))
+            os.makedirs(os.path.join(self.port_root, "dev"))
+            if listed:
+                self.plug_in()
+            self.logger = subprocess.Popen(
+                [env_path("TQR350_DEMO"), os.path.join(self.port_root, "sys"), os.path.join(self.port_root, "dev"),
+                 "--no-window", "--port", PORT] + list(arguments),
+                cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                env=self.environment)
+            self.stdout = LineLog(self.logger.stdout, "logger stdout")
+            self.stderr = LineLog(self.logger.stderr, "logger stderr")
+        except BaseException:
+            self.close()
+            raise
+
+    def plug_in(self):
+        subprocess.run([env_path("TQR350_PREPARE_TREE"), self.port_root, self.simulator.terminal, PORT],
+                       check=True, timeout=60)
+
+    def end_with(self, signal_number):
+        """Sends the signal and expects a clean end: status 0, the port closed, no error line."""
+        self.logger.send_signal(signal_number)
+        try:
+            status = self.logger.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the logger did not end after signal %d" % signal_number)
+        self.stdout.wait_closed()
+        self.stderr.wait_closed()
+        check(status == 0, "exit status %s after signal %d; stderr:\n%s" % (status, signal_number, self.stderr.dump()))
+        check(self.stdout.count(CLOSED) == 1, "no %r; stdout:\n%s" % (CLOSED, self.stdout.dump()))
+        # The signal lands in a read under way: that read must not count as failed.
+        check(not self.stderr.snapshot(), "error lines at the end:\n%s" % self.stderr.dump())
+
+    def close(self):
+        if self.logger:
+            stop_process(self.logger)
+        if self.simulator:
+            self.simulator.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def rows_of(path):
+    lines = read_bytes(path).split(b"\n")
+    check(lines[0] == HEADER and lines[-1] == b"", "not a recording: %r" % lines[:2])
+    return [line.decode().split(",") for line in lines[1:-1]]
+
+
+def check_published_as_recorded(readings, rows):
+    """Every row has its message with the same time and values, in the same order."""
+    check(len(readings) == len(rows), "%d readings published, %d rows recorded" % (len(readings), len(rows)))
+    for reading, row in zip(readings, rows):
+        check([reading["time"]] + ["%.2f" % reading[c] for c in ("C1", "C2", "C3", "C4")] == row,
+              "the reading %r is not the row %r" % (reading, row))
+
+
+def logger_publishes_and_records_until_sigterm():
+    """With DISPLAY unset and no pictures or fonts: the simulator's readings go to the broker and
+    to the file alike; SIGTERM ends it with status 0, the port closed, every reading delivered
+    and "offline" retained."""
+    broker = Broker()
+    subscriber = run = None
+    try:
+        subscriber = Subscriber(broker.start(), PREFIX + "/#")
+        csv = os.path.join(tempfile.gettempdir(), "tqr350-logger-%d.csv" % os.getpid())
+        run = LoggerRun(["--record", csv, "--publish", broker.url(PREFIX)])
+        run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        for reading in subscriber.wait_for_readings(READINGS, 10):
+            check_reading_values(reading, SIMULATED_VALUES)
+        check(subscriber.payloads(STATUS)[:1] == [b"online"], "no online: %r" % subscriber.payloads(STATUS))
+        run.end_with(signal.SIGTERM)
+        broker.wait_for_retained(STATUS, b"offline")
+        check_published_as_recorded(subscriber.readings(READINGS), rows_of(csv))
+        os.remove(csv)
+    finally:
+        if run:
+            run.close()
+        if subscriber:
+            subscriber.close()
+        broker.close()
+
+
+def logger_waits_for_a_late_port_and_a_late_broker():
+    """The port is plugged in and the broker started after the logger: it opens the port once
+    listed, keeps the readings meanwhile and sends them in order once the broker is there;
+    SIGINT ends it as SIGTERM does."""
+    broker = Broker()
+    run = subscriber = None
+    try:
+        run = LoggerRun(["--publish", broker.url(PREFIX)], listed=False)
+        run.stdout.wait_for(b"Waiting for " + PORT.encode())
+        check(run.stdout.count(b"Serial_win::clear() ttyUSB0 port") == 0, "opened a port that is not there")
+        run.plug_in()
+        run.stdout.wait_for(b"Serial_win::clear() ttyUSB0 port")
+        broker.start()
+        subscriber = Subscriber(broker, READINGS)
+        readings = subscriber.wait_for_readings(READINGS, 5)
+        for reading in readings:
+            check_reading_values(reading, SIMULATED_VALUES)
+        times = [reading["time"] for reading in readings]
+        check(times == sorted(times), "readings out of order: %r" % times)
+        run.end_with(signal.SIGINT)
+        broker.wait_for_retained(STATUS, b"offline")
+    finally:
+        if run:
+            run.close()
+        if subscriber:
+            subscriber.close()
+        broker.close()
+
+
+# Arguments after the program's name, and the line that refuses them ("tqr350: " lines are the
+# command line's, followed by the usage on stderr; "Error: " lines the publishing's, on stdout).
+REFUSED = [
+    (["--no-window"], b"tqr350: --no-window needs --port NAME"),
+    (["--no-window", "--record", "FILE"], b"tqr350: --no-window needs --port NAME"),
+    (["--no-window", "--port", PORT], b"tqr350: --no-window needs --record FILE, --publish URL or both"),
+    (["--no-window", "--no-window", "--port", PORT, "--record", "FILE"], b"tqr350: --no-window given twice"),
+    (["--mqtt-ca", "CA"], b"tqr350: --mqtt-ca needs --publish URL"),
+    (["--mqtt-password-file", "PW", "--record", "FILE"], b"tqr350: --mqtt-password-file needs --publish URL"),
+    (["--publish"], b"tqr350: --publish needs a URL"),
+    (["--publish", "mqtt://h/p", "--publish", "mqtt://h/q"], b"tqr350: --publish given twice"),
+    (["--publish", "http://h/p"], b"Error: Cannot publish to http://h/p: the scheme 'http' is neither mqtt:// nor mqtts://"),
+    (["--publish", "mqtt:///p"], b"Error: "),
+    (["--publish", "mqtt://h"], b"Error: "),
+    (["--publish", "mqtt://h/"], b"Error: "),
+    (["--publish", "mqtt://h:0/p"], b"Error: "),
+    (["--publish", "mqtt://u:secret@h/p"], b"Error: "),
+    (["--publish", "mqtt://h/p", "--mqtt-ca", "CA"], b"Error: "),
+    (["--publish", "mqtts://h/p", "--mqtt-ca", "MISSING"], b"Error: "),
+    (["--publish", "mqtt://u@h/p", "--mqtt-password-file", "MISSING"], b"Error: "),
+    (["--publish", "mqtt://u@h/p", "--mqtt-password-file", "EMPTY"], b"Error: "),
+]
+
+
+def refused_options_end_the_start():
+    """Each refused combination, in the panel and in the logger, with and without a recording:
+    exit status 2 with its one line, before any port, file or window (no DISPLAY: the display
+    check would say status 1)."""
+    work = tempfile.mkdtemp(prefix="tqr350-refused-")
+    try:
+        open(os.path.join(work, "CA"), "w").close()
+        open(os.path.join(work, "PW"), "w").close()
+        open(os.path.join(work, "EMPTY"), "w").close()
+        failures = []
+        for arguments, line in REFUSED:
+            for extra in ([], ["--no-window", "--port", PORT, "--record", "rows.csv"]):
+                if extra and ("--no-window" in arguments or "--record" in arguments or arguments == ["--publish"]):
+                    continue
+                command = [env_path("TQR350_PANEL")] + arguments + extra
+                result = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, env=without_display(), timeout=WAIT)
+                said = (result.stdout + result.stderr).split(b"\n")
+                refusal = [text for text in said if text.startswith(b"tqr350: ") or text.startswith(b"Error: ")]
+                if (result.returncode != 2 or len(refusal) != 1 or not refusal[0].startswith(line)
+                        or os.path.exists(os.path.join(work, "rows.csv"))):
+                    failures.append("%s: status %s, said %r" % (arguments + extra, result.returncode, refusal))
+        check(not failures, "\n".join(failures))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def panel_publishes_what_it_shows():
+    """The panel with --publish and --record: every reading it shows is published with the
+    time and values of its row."""
+    broker = Broker()
+    subscriber = run = None
+    csv = os.path.join(tempfile.gettempdir(), "tqr350-panel-publish-%d.csv" % os.getpid())
+    try:
+        subscriber = Subscriber(broker.start(), READINGS)
+        run = PanelRun(SIMULATED, ["--port", PORT, "--record", csv, "--publish", broker.url(PREFIX)])
+        run.stdout.wait_for(run.connect_line())
+        run.wait_for_steady_readout()
+        for reading in subscriber.wait_for_readings(READINGS, 10):
+            check_reading_values(reading, SIMULATED_VALUES)
+        run.close_window()
+        broker.wait_for_retained(STATUS, b"offline")
+        check_published_as_recorded(subscriber.readings(READINGS), rows_of(csv))
+    finally:
+        if run:
+            run.close()
+        if subscriber:
+            subscriber.close()
+        broker.close()
+        if os.path.exists(csv):
+            os.remove(csv)
+
+
+CASES = {case.__name__: case for case in [logger_publishes_and_records_until_sigterm,
+                                          logger_waits_for_a_late_port_and_a_late_broker,
+                                          refused_options_end_the_start, panel_publishes_what_it_shows]}
+
+if __name__ == "__main__":
+    sys.exit(run_cases(CASES, sys.argv))
