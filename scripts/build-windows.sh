@@ -45,6 +45,15 @@ pack_zip() {
   cp "$root"/medias/*.png "$stage/medias/"
   cp "$root"/fonts/*.ttf "$root"/fonts/LICENSE-*.txt "$stage/fonts/"
   sed "s/@VERSION@/$version/" "$root/scripts/windows-readme.txt" | sed 's/$/\r/' >"$stage/README.txt"
+  # The licences of the libraries built into the exe, as their builds installed them.
+  local prefix prefixes
+  IFS=';' read -r -a prefixes <<<"$deps_prefixes"
+  for prefix in "${prefixes[@]}"; do
+    if [[ -d "$prefix/share/licenses" ]]; then
+      mkdir -p "$stage/licenses"
+      cp -r "$prefix/share/licenses/." "$stage/licenses/"
+    fi
+  done
   rm -f "$zip"
   (cd "$build/stage" && zip -q -r -X "$zip" "tqr350-$version-windows-x64")
   echo "$zip" >&3

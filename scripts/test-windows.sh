@@ -85,6 +85,8 @@ if [[ $panel_status -eq 0 ]]; then
       env TQR350_WM_CLOSE="$root/tests/tools/close_window.py" TQR350_ASSET_DIR="$root" \
           TQR350_DEMO="$native/tqr350-demo" TQR350_SIMULATOR="$native/tqr350-simulator" \
           TQR350_PREPARE_TREE="$root/tools/simulator/prepare_port_tree.sh" \
+          TQR350_MOSQUITTO_BROKER="$(command -v mosquitto || echo /usr/sbin/mosquitto)" \
+          TQR350_MOSQUITTO_SUB="$(command -v mosquitto_sub)" TQR350_MOSQUITTO_PUB="$(command -v mosquitto_pub)" \
       python3 "$root/tests/windows/panel_wine_test.py" "$zip_path" "$wine_program" || panel_status=1
 fi
 unlist_com5

@@ -197,6 +197,14 @@ std::string urlWithoutPassword(const std::string& url) {
     return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
 
+// OpenSSL on Windows looks for CA certificates in a file of its own build's folder, not in the
+// Windows certificate store, so a TLS check without a CA file would refuse every broker.
+#ifdef _WIN32
+constexpr bool systemCaStoreUsable = false;
+#else
+constexpr bool systemCaStoreUsable = true;
+#endif
+
 bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
                        std::string& problem) {
     setup = PublishSetup{};
@@ -215,6 +223,11 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
             return false;
         }
         setup.caFile = options.caFile;
+    } else if (setup.target.tls && !systemCaStoreUsable) {
+        problem = "Cannot publish to " + consoleSafe(urlWithoutPassword(options.url)) +
+                  ": mqtts:// needs --mqtt-ca FILE here (the broker's CA certificate), as this "
+                  "build cannot read the Windows certificate store";
+        return false;
     }
     if (!options.passwordFile.empty()) {
         if (setup.target.user.empty()) {

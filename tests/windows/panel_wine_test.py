@@ -9,7 +9,8 @@ xdotool and the window is judged by screenshots against the zip's own pictures, 
 end-to-end tests judge the Linux build (tests/e2e/panel_harness.py does the work).
 
 The port list's re-read is tested too: COM5's registry values are removed and added again
-while the panel runs (tqr350.exe --port COM5 waits for it and connects once it is listed).
+while the panel runs (tqr350.exe --port COM5 waits for it and connects once it is listed). And
+the windowless logger publishes to a loopback broker (logger_wine_test.py).
 
 Usage: panel_wine_test.py ZIP WINE      (inside instrument_driver.py, in a prepared prefix)
 The display is judged against the native build: the Linux demo panel, with the simulator
@@ -37,6 +38,7 @@ from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON,  # noqa: E402
                            READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, PanelArt,
                            PanelRun, PrivateDisplay, TestFailure, check, wait_until)
 from exe_start_checks import exe_carries_the_application_icon, start_up_failure_shows_a_message_box  # noqa: E402
+from logger_wine_test import logger_publishes_to_a_loopback_broker  # noqa: E402
 
 PORT = "COM5"
 FIRST_VALUES = ["1.111", "2.222", "3.333", "4.444"]
@@ -264,7 +266,8 @@ def unpack(zip_path, into):
     folder = os.path.join(into, folders.pop())
     for entry in ["tqr350.exe", "README.txt", "medias/base_white.png", "medias/butt_blue_off.png",
                   "medias/butt_green_off.png", "fonts/DejaVuSansMono.ttf", "fonts/7segment.ttf",
-                  "fonts/LICENSE-DejaVu.txt", "fonts/LICENSE-7segment.txt"]:
+                  "fonts/LICENSE-DejaVu.txt", "fonts/LICENSE-7segment.txt", "licenses/openssl/LICENSE.txt",
+                  "licenses/mosquitto/epl-v20", "licenses/mosquitto/edl-v10"]:
         check(os.path.isfile(os.path.join(folder, entry)), "the zip has no %s" % entry)
     return folder
 
@@ -377,6 +380,14 @@ def port_plugged_in_and_out_while_running(folder, wine, reference):
         list_com5(wine)  # as the script listed it
 
 
+def logger_publishes_under_wine(folder, wine):
+    instrument = Instrument()
+    try:
+        logger_publishes_to_a_loopback_broker(folder, wine, instrument, PORT)
+    finally:
+        instrument.close()
+
+
 class Once:
     """The native reference screens, drawn at the first case that needs them."""
 
@@ -416,6 +427,7 @@ def main():
             ("zip_panel_under_wine", lambda: whole_run(folder, wine, reference())),
             ("port_plugged_in_and_out_while_running",
              lambda: port_plugged_in_and_out_while_running(folder, wine, reference())),
+            ("logger_publishes_to_a_loopback_broker", lambda: logger_publishes_under_wine(folder, wine)),
         ]
         failed = 0
         for name, case in cases:
