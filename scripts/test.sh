@@ -36,14 +36,21 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-status=0
+# Every stage runs, also after one that failed; the last lines name those that failed.
+failed=()
+stage() {  # stage NAME COMMAND...
+  local name="$1"; shift
+  "$@" || failed+=("$name")
+}
 # One test at a time: the window tests share the display and its mouse pointer.
-ctest --test-dir "$root/build" --output-on-failure || status=1
-ctest --test-dir "$root/build-asan" --output-on-failure || status=1
-"$root/scripts/test-tsan.sh" || status=1
+stage "plain build" ctest --test-dir "$root/build" --output-on-failure
+stage "sanitizer build" ctest --test-dir "$root/build-asan" --output-on-failure
+stage "ThreadSanitizer" "$root/scripts/test-tsan.sh"
 # Every test again against SFML 3.0.2, when its source tarball is beside the repository.
-"$root/scripts/test-sfml3.sh" || status=1
-if [[ -x "$root/scripts/test-windows.sh" ]]; then
-  "$root/scripts/test-windows.sh" || status=1
+stage "SFML 3" "$root/scripts/test-sfml3.sh"
+stage "Windows under Wine" "$root/scripts/test-windows.sh"
+if (( ${#failed[@]} )); then
+  printf 'FAILED stage: %s\n' "${failed[@]}"
+  exit 1
 fi
-exit "$status"
+echo "every stage passed"
