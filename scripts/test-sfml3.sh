@@ -75,4 +75,4 @@ if ! ldd "$build/tqr350" | grep -q "$prefix/lib/libsfml-graphics.so.3"; then
 fi
 
 echo "SFML 3: running the tests of the build against SFML 3.0.2"
-ctest --test-dir "$build" --output-on-failure
+"$root/scripts/run-ctest.sh" "$build"

@@ -38,17 +38,20 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # Every stage runs, also after one that failed; the last lines name those that failed.
 failed=()
+export TQR350_SECOND_TRY_LOG="$root/build/second-try.log"
+rm -f "$TQR350_SECOND_TRY_LOG"
 stage() {  # stage NAME COMMAND...
   local name="$1"; shift
   "$@" || failed+=("$name")
 }
-# One test at a time: the window tests share the display and its mouse pointer.
-stage "plain build" ctest --test-dir "$root/build" --output-on-failure
-stage "sanitizer build" ctest --test-dir "$root/build-asan" --output-on-failure
+# One test at a time; see run-ctest.sh.
+stage "plain build" "$root/scripts/run-ctest.sh" "$root/build"
+stage "sanitizer build" "$root/scripts/run-ctest.sh" "$root/build-asan"
 stage "ThreadSanitizer" "$root/scripts/test-tsan.sh"
 # Every test again against SFML 3.0.2, when its source tarball is beside the repository.
 stage "SFML 3" "$root/scripts/test-sfml3.sh"
 stage "Windows under Wine" "$root/scripts/test-windows.sh"
+[[ ! -s "$TQR350_SECOND_TRY_LOG" ]] || cat "$TQR350_SECOND_TRY_LOG"
 if (( ${#failed[@]} )); then
   printf 'FAILED stage: %s\n' "${failed[@]}"
   exit 1
