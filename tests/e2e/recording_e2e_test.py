@@ -48,7 +48,14 @@ def recorded_rows(path, kept=b""):
 
 def wait_for_rows(what, path, kept, predicate):
     def attempt():
-        rows = recorded_rows(path, kept) if os.path.exists(path) else []
+        if not os.path.exists(path):
+            return None
+        # A file made a moment ago may not hold all of kept yet (its header is written just
+        # after it is created): that is not yet a file to judge.
+        data = read_bytes(path)
+        if len(data) < len(kept) and kept.startswith(data):
+            return None
+        rows = recorded_rows(path, kept)
         return rows if predicate(rows) else None
     return wait_until(what, attempt)
 
