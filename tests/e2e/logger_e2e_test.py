@@ -98,6 +98,13 @@ def check_published_as_recorded(readings, rows):
               "the reading %r is not the row %r" % (reading, row))
 
 
+def close_all(*parts):
+    """Closes the runs, subscribers and brokers of a case that were made (None: not made)."""
+    for part in parts:
+        if part:
+            part.close()
+
+
 def logger_publishes_and_records_until_sigterm():
     """With DISPLAY unset and no pictures or fonts: the simulator's readings go to the broker and
     to the file alike; SIGTERM ends it with status 0, the port closed, every reading delivered
@@ -117,11 +124,7 @@ def logger_publishes_and_records_until_sigterm():
         check_published_as_recorded(subscriber.readings(READINGS), rows_of(csv))
         os.remove(csv)
     finally:
-        if run:
-            run.close()
-        if subscriber:
-            subscriber.close()
-        broker.close()
+        close_all(run, subscriber, broker)
 
 
 def logger_waits_for_a_late_port_and_a_late_broker():
@@ -146,11 +149,7 @@ def logger_waits_for_a_late_port_and_a_late_broker():
         run.end_with(signal.SIGINT)
         broker.wait_for_retained(STATUS, b"offline")
     finally:
-        if run:
-            run.close()
-        if subscriber:
-            subscriber.close()
-        broker.close()
+        close_all(run, subscriber, broker)
 
 
 # Arguments after the program's name, and the line that refuses them ("tqr350: " lines are the
@@ -221,11 +220,7 @@ def panel_publishes_what_it_shows():
         broker.wait_for_retained(STATUS, b"offline")
         check_published_as_recorded(subscriber.readings(READINGS), rows_of(csv))
     finally:
-        if run:
-            run.close()
-        if subscriber:
-            subscriber.close()
-        broker.close()
+        close_all(run, subscriber, broker)
         if os.path.exists(csv):
             os.remove(csv)
 

@@ -73,6 +73,30 @@ TEST(BackgroundReading, ConnectReturnsAtOnceAndTheReadsComeInOrderAfterTheCleari
     EXPECT_EQ(console.takeErr(), "");
 }
 
+// The logger's way: a wait for the next read that gives up after its span on a silent port,
+// and returns as soon as a read with bytes has ended.
+TEST(BackgroundReading, WaitingForReadsGivesUpOnSilenceAndReturnsWhenBytesCome) {
+    FakeInstrument instrument;
+    ConsoleCapture console;
+    Serial_win serial(instrument.locations());
+    serial.connectInBackground(FakeInstrument::portName);
+    instrument.write("\n");  // ends the clearing read
+
+    // Only the clearing read may end meanwhile, and it gives no read to show.
+    EXPECT_TRUE(serial.waitForFinishedReads(milliseconds(50)).empty());
+    std::thread device([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        instrument.write("A 0.53\r\n");
+    });
+    std::vector<ReadResult> reads;
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    while (allBytes(reads).empty() && Clock::now() < giveUp)
+        for (ReadResult& read : serial.waitForFinishedReads(milliseconds(100))) reads.push_back(std::move(read));
+    device.join();
+    EXPECT_EQ(allBytes(reads), "A 0.53\r\n");
+    EXPECT_EQ(console.takeErr(), "");
+}
+
 // Whether the close comes during the clearing read or a later silent read, by disconnect or by
 // the end of the object: the read is cut short, the lines are those of a close after a
 // connect, and nothing is read from the port afterwards.
