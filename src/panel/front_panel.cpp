@@ -1,5 +1,6 @@
 #include "front_panel.hpp"
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "redraw_policy.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
+#include "window_wait.hpp"
 
 namespace {
 
@@ -22,6 +24,9 @@ constexpr unsigned windowHeight = 603;
 constexpr unsigned bitsPerPixel = 32;
 constexpr const char* windowTitle = "Veltrane Labs | TQR350";
 constexpr unsigned frameRateLimit = 60;
+// While nothing happens the loop still wakes this often, for what comes with time alone: a
+// changed port list, the held-back count of a flood, the picture drawn again.
+constexpr std::chrono::milliseconds longestSleep{100};
 
 // Opens the font and sets up the text that uses it. Prints the error line on failure.
 bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned characterSize,
@@ -112,10 +117,13 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
                                statusText,  readoutText,      unitText};
-    // A frame whose picture is already on screen is not drawn again; the pacer keeps the
-    // loop at the frame rate all the same.
+    // A frame whose picture is already on screen is not drawn again. The pacer holds the loop
+    // to the frame rate; between frames it sleeps until input, a read or its longest sleep.
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
+    static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
+    WindowWait wait(sfml_compat::handleNumber(window.getSystemHandle()));
+    serial.setReadNotice([&wait] { wait.wake(); });
     ReadingAssembler assembler;  // lines and readings across the reads of the open port
     HeldKeys heldKeys;
     // The port list is re-read off this thread; the keeper reopens a lost port by itself.
@@ -133,8 +141,10 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
         if (redraw.drawThisFrame(picture, pictureMayBeLost))
             drawPanel(window, scene, displayOn, serial.isConnected());
         pacer.endFrame();
+        wait.waitForActivity(longestSleep);
     }
     serial.stopReading();  // the window is closed: no read from here on
+    serial.setReadNotice({});  // the wait ends with this function
     reportAllHeldBackReadingErrors();
     return 0;
 }

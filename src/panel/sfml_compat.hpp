@@ -3,7 +3,9 @@
 #pragma once
 
 #include <SFML/Graphics.hpp>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #if SFML_VERSION_MAJOR >= 3
 #include <optional>
@@ -156,6 +158,13 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
 }
 
 // The same, for a caller that does not look at keys.
+// A window's system handle as a number: an X11 window id as it is, a Windows window's address.
+template <typename Handle>
+std::uintptr_t handleNumber(Handle handle) {
+    if constexpr (std::is_pointer_v<Handle>) return reinterpret_cast<std::uintptr_t>(handle);
+    else return static_cast<std::uintptr_t>(handle);
+}
+
 inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     KeyStroke ignored;
     return pollEvent(window, kind, ignored);

@@ -1,11 +1,13 @@
 #include "port_reader.hpp"
 
 #include <array>
+#include <utility>
 
 using serial_io::ReadOutcome;
 
-PortReader::PortReader(serial_io::PortHandle port, const serial_io::ReadTimeouts& timeouts, Pace pace)
-    : port(port), timeouts(timeouts), pace(pace), thread(&PortReader::run, this) {}
+PortReader::PortReader(serial_io::PortHandle port, const serial_io::ReadTimeouts& timeouts, Pace pace,
+                       FinishedNotice onFinished)
+    : port(port), timeouts(timeouts), pace(pace), onFinished(std::move(onFinished)), thread(&PortReader::run, this) {}
 
 PortReader::~PortReader() { stop(); }
 
@@ -39,6 +41,7 @@ std::optional<ReadOutcome> PortReader::readOnce(bool clearing) {
     const ReadOutcome outcome = serial_io::readPort(port, timeouts, buffer.data(), readRequestBytes, count, &cancel);
     if (outcome == ReadOutcome::cancelled) return std::nullopt;
     finished.push(FinishedRead{clearing, outcome, std::vector<char>(buffer.begin(), buffer.begin() + count)});
+    if (onFinished) onFinished();
     // A lost port ends the reading; the clearing read's outcome is not reported, so the read
     // after it finds the loss again.
     if (outcome == ReadOutcome::portLost && !clearing) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -30,10 +31,15 @@ public:
     // once is not read in a tight loop (the panel handled one read a frame).
     static constexpr std::chrono::milliseconds pauseAfterFailedRead{16};
 
+    // Called on the reader thread each time a read has been handed over, so that a waiting
+    // owner can wake up and take it. Must be safe to call from any thread.
+    using FinishedNotice = std::function<void()>;
+
     // Starts the thread, which begins with the clearing read. The port stays the caller's:
     // it must stay open until stop has returned. Throws std::system_error when the system
     // cannot start a thread.
-    PortReader(serial_io::PortHandle port, const serial_io::ReadTimeouts& timeouts, Pace pace);
+    PortReader(serial_io::PortHandle port, const serial_io::ReadTimeouts& timeouts, Pace pace,
+               FinishedNotice onFinished = {});
     ~PortReader();
     PortReader(const PortReader&) = delete;
     PortReader& operator=(const PortReader&) = delete;
@@ -65,6 +71,7 @@ private:
     const serial_io::PortHandle port;
     const serial_io::ReadTimeouts timeouts;
     const Pace pace;
+    const FinishedNotice onFinished;
     serial_io::CancelSignal cancel;
     HandOverQueue<Order> orders;          // to the reader thread
     HandOverQueue<FinishedRead> finished;  // from it

@@ -137,7 +137,7 @@ ConnectAttempt Serial_win::openAndConfigure(const std::string& portName) {
 ConnectAttempt Serial_win::startReading(PortReader::Pace pace) {
     serial_io::discardPending(portHandle);
     try {
-        reader = std::make_unique<PortReader>(portHandle, portTimeouts, pace);
+        reader = std::make_unique<PortReader>(portHandle, portTimeouts, pace, readNotice);
     } catch (const std::system_error& error) {
         closeAndForget(portHandle);
         return failedAttempt(

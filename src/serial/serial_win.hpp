@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "connect_attempt.hpp"
@@ -66,6 +67,10 @@ public:
     // disconnect.
     ReadResult readData();
 
+    // Called on the reader thread of each port opened from now on, each time one of its reads
+    // has ended: a frame loop that sleeps while nothing happens wakes up to take it.
+    void setReadNotice(PortReader::FinishedNotice notice) { readNotice = std::move(notice); }
+
     // The receive buffer as the last read handed over left it.
     const std::array<char, 1024>& receiveBuffer() const { return readBuffer; }
 
@@ -86,6 +91,7 @@ private:
     serial_io::LineSettings portSettings{};
     serial_io::ReadTimeouts portTimeouts{};
     std::unique_ptr<PortReader> reader;  // while a port is open
+    PortReader::FinishedNotice readNotice;
     bool clearingLineDue = false;        // the clearing read of the open port has not been reported
     std::uint32_t bytesRead = 0;
     std::array<char, 1024> readBuffer{};

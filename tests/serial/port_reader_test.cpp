@@ -2,7 +2,9 @@
 // none after it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,47 @@ TEST(BackgroundReading, WaitingForReadsGivesUpOnSilenceAndReturnsWhenBytesCome) 
     device.join();
     EXPECT_EQ(allBytes(reads), "A 0.53\r\n");
     EXPECT_EQ(console.takeErr(), "");
+}
+
+// A sleeping owner is woken by the reader: each notice comes on the reader's thread, once
+// the read it announces can be taken.
+TEST(BackgroundReading, EachReadThatEndsIsAnnouncedOnceItCanBeTaken) {
+    FakeInstrument instrument;
+    ConsoleCapture console;
+    Serial_win serial(instrument.locations());
+    console.takeOut();
+    std::mutex mutex;
+    std::condition_variable announced;
+    int notices = 0;
+    bool noticeOnThisThread = false;
+    const std::thread::id owner = std::this_thread::get_id();
+    serial.setReadNotice([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++notices;
+        noticeOnThisThread = noticeOnThisThread || std::this_thread::get_id() == owner;
+        announced.notify_one();
+    });
+    // Waits for the notice with this number; false after ten seconds without it.
+    const auto waitForNotice = [&](int number) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return announced.wait_for(lock, std::chrono::seconds(10), [&] { return notices >= number; });
+    };
+
+    serial.connectInBackground(FakeInstrument::portName);
+    instrument.write("\n");  // ends the clearing read
+    ASSERT_TRUE(waitForNotice(1));
+    EXPECT_TRUE(serial.takeFinishedReads().empty());
+    EXPECT_EQ(console.takeOut(), "Serial_win::clear() ttyUSB0 port\n");
+
+    instrument.write("A 0.53\r\n");
+    ASSERT_TRUE(waitForNotice(2));
+    const std::vector<ReadResult> reads = serial.takeFinishedReads();
+    ASSERT_EQ(reads.size(), 1U);
+    EXPECT_EQ(bytesOf(reads[0]), "A 0.53\r\n");
+    serial.disconnect();
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(notices, 2);
+    EXPECT_FALSE(noticeOnThisThread);
 }
 
 // Whether the close comes during the clearing read or a later silent read, by disconnect or by

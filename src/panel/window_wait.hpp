@@ -1,0 +1,38 @@
+// Lets the frame loop sleep while nothing happens: a wait ends when the window gets input
+// (any event of the window system), when another thread calls wake (a read has ended, say), or
+// at its limit. Without it the loop would wake at the frame rate only to find nothing to do.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class WindowWait {
+public:
+    enum class Outcome { input, woken, timedOut };
+
+    // Watches the input of the window whose system handle this is (the window library's
+    // WindowHandle, as a number), on this thread. On X11 the window's connection is the one of
+    // the current OpenGL context: make the wait once the window is open and active. Events for
+    // other windows of the connection do not end a wait. On Windows every message of the
+    // thread's queue does.
+    explicit WindowWait(std::uintptr_t window);
+    ~WindowWait();
+    WindowWait(const WindowWait&) = delete;
+    WindowWait& operator=(const WindowWait&) = delete;
+
+    // False where the window system's input cannot be waited for: each wait then lasts at
+    // most a frame, so input is still taken as soon as the frame loop did before.
+    bool watchesInput() const;
+
+    // Any thread: ends the wait under way, or else the next one, at once.
+    void wake();
+
+    // Waits up to limit (at most a frame when input is not watched). Returns at once when
+    // input or a wake came since the last wait.
+    Outcome waitForActivity(std::chrono::milliseconds limit);
+
+private:
+    struct Waitables;
+    std::unique_ptr<Waitables> waitables;
+};
