@@ -26,7 +26,9 @@ const sf::Drawable& drawableFor(const PanelDrawables& scene, Overlay overlay) {
 
 void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displayOn, bool portOpen) {
     window.clear(sf::Color::Black);
-    window.draw(scene.panelSprite);
+    // The panel's picture is opaque and covers the window: copied, not blended, it is the
+    // same picture for much less work in a software renderer.
+    window.draw(scene.panelSprite, sf::RenderStates(sf::BlendNone));
     for (const Overlay overlay : overlaysFor(displayOn, portOpen)) window.draw(drawableFor(scene, overlay));
     window.display();
 }

@@ -26,7 +26,7 @@ constexpr const char* windowTitle = "Veltrane Labs | TQR350";
 constexpr unsigned frameRateLimit = 60;
 // While nothing happens the loop still wakes this often, for what comes with time alone: a
 // changed port list, the held-back count of a flood, the picture drawn again.
-constexpr std::chrono::milliseconds longestSleep{100};
+constexpr std::chrono::milliseconds longestSleep{250};
 
 // Opens the font and sets up the text that uses it. Prints the error line on failure.
 bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned characterSize,
@@ -117,8 +117,9 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
                                statusText,  readoutText,      unitText};
-    // A frame whose picture is already on screen is not drawn again. The pacer holds the loop
-    // to the frame rate; between frames it sleeps until input, a read or its longest sleep.
+    // A frame whose picture is already on screen is not drawn again. Between frames the loop
+    // sleeps until input, a finished read or its longest sleep, and never runs faster than the
+    // frame rate.
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
@@ -140,8 +141,10 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
                                                      readoutText.getString());
         if (redraw.drawThisFrame(picture, pictureMayBeLost))
             drawPanel(window, scene, displayOn, serial.isConnected());
-        pacer.endFrame();
+        // Input that came during the frame ends the wait at once; the pacer then holds the
+        // loop to the frame rate.
         wait.waitForActivity(longestSleep);
+        pacer.endFrame();
     }
     serial.stopReading();  // the window is closed: no read from here on
     serial.setReadNotice({});  // the wait ends with this function
