@@ -13,23 +13,23 @@ public:
 
     // Watches the input of the window whose system handle this is (the window library's
     // WindowHandle, as a number), on this thread. On X11 the window's connection is the one of
-    // the current OpenGL context: make the wait once the window is open and active. Events for
-    // other windows of the connection do not end a wait. On Windows every message of the
-    // thread's queue does.
+    // the current OpenGL context: make the wait once the window is open and active. Events left
+    // queued for other windows of the connection (a closed window's last, say) do not end a
+    // wait. On Windows any message of the thread's queue does.
     explicit WindowWait(std::uintptr_t window);
     ~WindowWait();
     WindowWait(const WindowWait&) = delete;
     WindowWait& operator=(const WindowWait&) = delete;
 
-    // False where the window system's input cannot be waited for: each wait then lasts at
-    // most a frame, so input is still taken as soon as the frame loop did before.
+    // False where input or wakes cannot be waited for: each wait then lasts at most a frame,
+    // so both are still taken within a frame.
     bool watchesInput() const;
 
     // Any thread: ends the wait under way, or else the next one, at once.
     void wake();
 
     // Waits up to limit (at most a frame when input is not watched). Returns at once when
-    // input or a wake came since the last wait.
+    // input or a wake came since the last wait; wakes before a wait count as one.
     Outcome waitForActivity(std::chrono::milliseconds limit);
 
 private:

@@ -61,7 +61,7 @@ WindowWait::~WindowWait() {
     if (waitables->wakeFd >= 0) ::close(waitables->wakeFd);
 }
 
-bool WindowWait::watchesInput() const { return waitables->display != nullptr; }
+bool WindowWait::watchesInput() const { return waitables->display != nullptr && waitables->wakeFd >= 0; }
 
 void WindowWait::wake() {
     if (waitables->wakeFd < 0) return;
@@ -71,7 +71,7 @@ void WindowWait::wake() {
 
 WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit) {
     Display* display = waitables->display;
-    if (display == nullptr) limit = std::min(limit, frameTime);
+    if (!watchesInput()) limit = std::min(limit, frameTime);
     if (display != nullptr && eventsQueuedFor(display, waitables->window)) return Outcome::input;
     pollfd watched[2] = {{waitables->wakeFd, POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
     int ready = 0;
