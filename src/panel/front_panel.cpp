@@ -123,7 +123,7 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
-    WindowWait wait(sfml_compat::handleNumber(window.getSystemHandle()));
+    WindowWait wait(sfml_compat::windowHandleNumber(window));
     serial.setReadNotice([&wait] { wait.wake(); });
     ReadingAssembler assembler;  // lines and readings across the reads of the open port
     HeldKeys heldKeys;

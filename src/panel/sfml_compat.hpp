@@ -158,11 +158,20 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
 }
 
 // The same, for a caller that does not look at keys.
-// A window's system handle as a number: an X11 window id as it is, a Windows window's address.
+// A handle as a number: an X11 window id as it is, a Windows window's address.
 template <typename Handle>
 std::uintptr_t handleNumber(Handle handle) {
     if constexpr (std::is_pointer_v<Handle>) return reinterpret_cast<std::uintptr_t>(handle);
     else return static_cast<std::uintptr_t>(handle);
+}
+
+// The window system's handle of the window, as a number.
+inline std::uintptr_t windowHandleNumber(const sf::Window& window) {
+#if SFML_VERSION_MAJOR >= 3
+    return handleNumber(window.getNativeHandle());
+#else
+    return handleNumber(window.getSystemHandle());
+#endif
 }
 
 inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {

@@ -42,7 +42,7 @@ protected:
 #ifdef _WIN32
         wait = std::make_unique<WindowWait>(0);
 #else
-        wait = std::make_unique<WindowWait>(sfml_compat::handleNumber(window.getSystemHandle()));
+        wait = std::make_unique<WindowWait>(sfml_compat::windowHandleNumber(window));
 #endif
         takeInput();
     }
@@ -77,7 +77,7 @@ protected:
         PostThreadMessageW(testThread, WM_USER, 0, 0);
 #else
         const std::string command = "xdotool mousemove --window " +
-                                    std::to_string(static_cast<unsigned long>(window.getSystemHandle())) + " 40 40";
+                                    std::to_string(sfml_compat::windowHandleNumber(window)) + " 40 40";
         EXPECT_EQ(std::system(command.c_str()), 0);
 #endif
     }
