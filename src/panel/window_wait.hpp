@@ -33,6 +33,9 @@ public:
     Outcome waitForActivity(std::chrono::milliseconds limit);
 
 private:
+    // The longest wait where input or wakes are not watched: a frame at 60 frames/s.
+    static constexpr std::chrono::milliseconds unwatchedLimit{16};
+
     struct Waitables;
     std::unique_ptr<Waitables> waitables;
 };

@@ -13,10 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace {
-constexpr std::chrono::milliseconds frameTime{16};
-}  // namespace
-
 struct WindowWait::Waitables {
     Display* display = nullptr;
     Window window = 0;
@@ -71,7 +67,7 @@ void WindowWait::wake() {
 
 WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit) {
     Display* display = waitables->display;
-    if (!watchesInput()) limit = std::min(limit, frameTime);
+    if (!watchesInput()) limit = std::min(limit, unwatchedLimit);
     if (display != nullptr && eventsQueuedFor(display, waitables->window)) return Outcome::input;
     pollfd watched[2] = {{waitables->wakeFd, POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
     int ready = 0;

@@ -26,7 +26,7 @@ void WindowWait::wake() {
 
 WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit) {
     if (waitables->wakeEvent == nullptr) {
-        Sleep(static_cast<DWORD>(std::min<long long>(limit.count(), 16)));
+        Sleep(static_cast<DWORD>(std::min(limit, unwatchedLimit).count()));
         return Outcome::timedOut;
     }
     // MWMO_INPUTAVAILABLE: messages that came before this call count too, not only new ones.
