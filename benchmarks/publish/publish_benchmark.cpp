@@ -18,7 +18,7 @@ const std::vector<std::int32_t> values{53, 210, 115, -59};
 
 void composeReadingJson(benchmark::State& state) {
     const auto when = std::chrono::system_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(readingJson(values, when));
+    for (auto _ : state) benchmark::DoNotOptimize(readingJson(values, when, 123456));
 }
 BENCHMARK(composeReadingJson);
 
@@ -43,7 +43,7 @@ BENCHMARK(publishOneReading);
 // its queue stays short.
 void libraryTakesOneReading(benchmark::State& state) {
     mosquitto_lib_init();
-    const std::string payload = readingJson(values, std::chrono::system_clock::now());
+    const std::string payload = readingJson(values, std::chrono::system_clock::now(), 123456);
     mosquitto* client = mosquitto_new(nullptr, true, nullptr);
     int taken = 0;
     for (auto _ : state) {

@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "console_text.hpp"
 #include "utf8_sequence.hpp"
 
 namespace {
+
+// A password line is short; a longer first line is no password file.
+constexpr std::size_t longestPasswordLine = 4096;
 
 std::string lowerAscii(std::string text) {
     for (char& c : text)
@@ -41,7 +46,7 @@ bool parsePort(const std::string& text, int& port, std::string& problem) {
         value = value * 10 + (text[i] - '0');
     }
     if (!valid || value < 1 || value > 65535) {
-        problem = "the port '" + text + "' is not a number from 1 to 65535";
+        problem = "the port '" + consoleEcho(text) + "' is not a number from 1 to 65535";
         return false;
     }
     port = static_cast<int>(value);
@@ -61,7 +66,7 @@ bool parseHostAndPort(const std::string& text, MqttTarget& target, std::string& 
         target.host = text.substr(1, close - 1);
         const std::string after = text.substr(close + 1);
         if (!after.empty() && after[0] != ':') {
-            problem = "'" + after + "' follows the IPv6 address";
+            problem = "'" + consoleEcho(after) + "' follows the IPv6 address";
             return false;
         }
         hasPort = !after.empty();
@@ -73,7 +78,7 @@ bool parseHostAndPort(const std::string& text, MqttTarget& target, std::string& 
             hasPort = true;
             portText = text.substr(colon + 1);
             if (portText.find(':') != std::string::npos) {
-                problem = "an IPv6 address must be written in brackets: [" + text + "]";
+                problem = "an IPv6 address must be written in brackets: [" + consoleEcho(text) + "]";
                 return false;
             }
         }
@@ -85,29 +90,52 @@ bool parseHostAndPort(const std::string& text, MqttTarget& target, std::string& 
     return !hasPort || parsePort(portText, target.port, problem);
 }
 
-// The first line of a file, without its line end.
+// Only a regular file: a device (/dev/zero) would be read for ever, a FIFO would block the
+// start until someone writes to it. Checked before the open, which would block on a FIFO.
+bool checkRegularFile(const std::string& path, std::string& problem) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), error);
+    if (error) {
+        problem = error.default_error_condition().message();
+        return false;
+    }
+    if (status.type() == std::filesystem::file_type::regular) return true;
+    problem = status.type() == std::filesystem::file_type::directory ? "it is a folder" : "it is not a regular file";
+    return false;
+}
+
+// The first line of a regular file, without its line end; a first line longer than
+// longestPasswordLine is refused.
 bool readFirstLine(const std::string& path, std::string& line, std::string& problem) {
+    if (!checkRegularFile(path, problem)) return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         problem = std::strerror(errno);
         return false;
     }
     line.clear();
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    int c = EOF;
+    while (line.size() <= longestPasswordLine && (c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
     if (failed) {
         problem = std::strerror(error);
+        line.clear();
         return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > longestPasswordLine) {
+        problem = "its first line is longer than " + std::to_string(longestPasswordLine) + " bytes";
+        line.clear();
+        return false;
+    }
     return true;
 }
 
 // A CA file libmosquitto can load: readable and holding a PEM certificate.
 bool checkCaFile(const std::string& path, std::string& problem) {
+    if (!checkRegularFile(path, problem)) return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         problem = std::strerror(errno);
@@ -178,7 +206,12 @@ bool parsePublishUrl(const std::string& url, MqttTarget& target, std::string& pr
         return false;
     }
     if (prefix.find_first_of("+#") != std::string::npos) {
-        problem = "the topic prefix '" + prefix + "' holds an MQTT wildcard ('+' or '#')";
+        problem = "the topic prefix '" + consoleEcho(prefix) + "' holds an MQTT wildcard ('+' or '#')";
+        return false;
+    }
+    // Brokers keep topics that begin with '$' for themselves and drop what clients publish there.
+    if (prefix[0] == '$') {
+        problem = "the topic prefix '" + consoleEcho(prefix) + "' begins with '$', which brokers keep for their own topics";
         return false;
     }
     target.prefix = prefix;
@@ -210,7 +243,7 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
     setup = PublishSetup{};
     std::string reason;
     if (!parsePublishUrl(options.url, setup.target, reason)) {
-        problem = "Cannot publish to " + consoleSafe(urlWithoutPassword(options.url)) + ": " + reason;
+        problem = "Cannot publish to " + consoleEcho(urlWithoutPassword(options.url)) + ": " + reason;
         return false;
     }
     if (!options.caFile.empty()) {
@@ -219,12 +252,12 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
             return false;
         }
         if (!checkCaFile(options.caFile, reason)) {
-            problem = "Cannot use the CA file " + consoleSafe(options.caFile) + ": " + reason;
+            problem = "Cannot use the CA file " + consoleEcho(options.caFile) + ": " + reason;
             return false;
         }
         setup.caFile = options.caFile;
     } else if (setup.target.tls && !systemCaStoreUsable) {
-        problem = "Cannot publish to " + consoleSafe(urlWithoutPassword(options.url)) +
+        problem = "Cannot publish to " + consoleEcho(urlWithoutPassword(options.url)) +
                   ": mqtts:// needs --mqtt-ca FILE here (the broker's CA certificate), as this "
                   "build cannot read the Windows certificate store";
         return false;
@@ -236,16 +269,19 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
         }
         std::string password;
         if (!readFirstLine(options.passwordFile, password, reason)) {
-            problem = "Cannot read the password file " + consoleSafe(options.passwordFile) + ": " + reason;
+            problem = "Cannot read the password file " + consoleEcho(options.passwordFile) + ": " + reason;
             return false;
         }
         if (password.empty()) {
-            problem = "The password file " + consoleSafe(options.passwordFile) + " is empty";
+            problem = "The password file " + consoleEcho(options.passwordFile) + " is empty";
             return false;
         }
         setup.password = password;
-    } else if (passwordFromEnvironment && *passwordFromEnvironment && !setup.target.user.empty()) {
-        setup.password = std::string(passwordFromEnvironment);
+    } else if (passwordFromEnvironment && *passwordFromEnvironment) {
+        if (!setup.target.user.empty()) setup.password = std::string(passwordFromEnvironment);
+        else
+            setup.notice = std::string("MQTT: ") + passwordVariable +
+                           " is not used: the URL names no user (mqtt://USER@HOST/PREFIX)";
     }
     setup.queueLimit = options.queueLimit;
     return true;

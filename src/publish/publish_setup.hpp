@@ -29,7 +29,8 @@ struct MqttTarget {
 // Reads mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://[USER@]HOST[:PORT]/PREFIX (the scheme in
 // any case; HOST may be an IPv6 address in brackets). Returns false with the reason in
 // problem when the URL has another scheme, no host, a port that is not 1 to 65535, a
-// password (USER:PASSWORD@), no prefix, '+' or '#' in the prefix, control characters or bytes
+// password (USER:PASSWORD@), no prefix, '+' or '#' in the prefix, a prefix that begins with
+// '$', control characters or bytes
 // that are not UTF-8. The text is taken as it is: no %-decoding.
 bool parsePublishUrl(const std::string& url, MqttTarget& target, std::string& problem);
 
@@ -47,13 +48,16 @@ struct PublishSetup {
     std::optional<std::string> password;  // only with a user
     std::string caFile;                   // empty: the system's CA store (for mqtts://)
     std::size_t queueLimit = defaultReadingQueueLimit;
+    std::string notice;  // a console line for the start that is no error; empty: none
 };
 
 // Checks the options and reads the password: from the first line of passwordFile (its line
 // end dropped) when one is named, else passwordFromEnvironment (the value of
-// TQR350_MQTT_PASSWORD, or null) when the URL names a user. Returns false with one line in
+// TQR350_MQTT_PASSWORD, or null) when the URL names a user; without a user a password from
+// the environment is left out with a notice. Returns false with one line in
 // problem, ready to follow "Error: ", when the URL is refused, --mqtt-ca is given for mqtt://
-// or cannot be read, or the password file cannot be read, is empty, or has no user to go with.
-// Never puts the password in problem.
+// or cannot be read, or the password file is not a regular file, cannot be read, is empty,
+// has a first line over 4 KiB, or has no user to go with. Never puts the password in problem;
+// echoes of the URL and file names are cut to 120 characters.
 bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
                        std::string& problem);

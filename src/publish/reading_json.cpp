@@ -3,9 +3,10 @@
 #include "local_time_text.hpp"
 #include "reading_recorder.hpp"
 
-std::string readingJson(const std::vector<std::int32_t>& channelValues, std::chrono::system_clock::time_point when) {
+std::string readingJson(const std::vector<std::int32_t>& channelValues, std::chrono::system_clock::time_point when,
+                        std::uint64_t sequence) {
     std::string json;
-    json.reserve(96);
+    json.reserve(112);
     json += "{\"time\":\"";
     json += isoLocalTimeText(when);
     json += '"';
@@ -15,6 +16,8 @@ std::string readingJson(const std::vector<std::int32_t>& channelValues, std::chr
         json += "\":";
         json += formatVolts(channelValues[i]);
     }
+    json += ",\"seq\":";
+    json += std::to_string(sequence);
     json += '}';
     return json;
 }

@@ -18,45 +18,44 @@
 //     publisher.stop();                         // waits about 2 s at most
 //
 // Threads: publish(), start() and stop() belong to the thread that owns the publisher. Inside,
-// a courier thread owns the MQTT client, connects and hands readings to it in order, and a
-// network thread runs libmosquitto's network loop (mosquitto_loop_forever, as
-// mosquitto_loop_start would, but one run per connection so that every end is noticed) and
-// talks to the broker. The owner and the network thread reach the courier only through its
-// inbox (publisher_inbox.hpp).
+// a courier thread (courier.hpp) owns the MQTT client, connects and hands readings to it in
+// order, and a network thread runs libmosquitto's network loop for one connection at a time
+// and talks to the broker. The owner and the network thread reach the courier only through
+// its inbox (publisher_inbox.hpp).
 //
 // What goes out: each reading as JSON (reading_json.hpp) to PREFIX/readings, QoS 1, not
-// retained; "online" to PREFIX/status, QoS 1, retained, at every connect; "offline" retained at
-// a clean stop, and the same as the broker's last will when the program dies.
+// retained, with "seq" counting the run's readings from 1, so that a reading the broker
+// delivers twice, or one dropped, shows; "online" to PREFIX/status, QoS 1, retained, at every
+// connect; "offline" retained at a clean stop, and the same as the broker's last will when
+// the program dies.
 //
 // Console lines, one per change of state (the broker's host and port, never the password):
 //     MQTT: connected to HOST:PORT
-//     MQTT: connection lost: REASON; retrying        (also when the broker is away at start)
-//     MQTT: N readings dropped while the broker was away   (at the next connect, or at stop)
-//     MQTT: N readings were not delivered: the broker was away   (at a stop)
-// While the broker is away, connects are retried after 1, 2, 4, ... up to 30 s, and readings
-// wait in a queue of PublishSetup::queueLimit (10,000); past it the oldest are dropped. After a
-// reconnect the waiting readings go out in order. At most a handful of readings are in the
-// library's hands at once, so the queue's bound is the publisher's own.
+//     MQTT: cannot connect to the broker at HOST:PORT: REASON; retrying
+//     MQTT: the broker at HOST:PORT refused the connection: not authorised; retrying
+//     MQTT: the broker at HOST:PORT did not answer within 5 s; retrying
+//     MQTT: connection lost: REASON; retrying         (after it was connected)
+//     MQTT: N readings dropped: more than 10000 were waiting to be sent   (at the next connect, or at stop)
+//     MQTT: N readings were not delivered: no connection (REASON)                  (at a stop)
+//     MQTT: N readings were not delivered: the broker did not acknowledge them within 2 s
+// A connect without the broker's answer is given up after 5 s. While the broker is away,
+// connects are retried after 1, 2, 4, ... up to 30 s, and readings wait in a queue of
+// PublishSetup::queueLimit (10,000); past it the oldest are dropped. After a reconnect the
+// waiting readings go out in order. At most a handful of readings are in the library's hands
+// at once, so the queue's bound is the publisher's own.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console_line.hpp"
 #include "publish_setup.hpp"
 
 class PublisherInbox;
-
-// Where the publisher's console lines go (called on the courier thread, one whole line at a
-// time, without its line end).
-using ConsoleLineSink = std::function<void(const std::string& line)>;
-
-// Writes the line and a line end to std::cout in one piece and flushes.
-void printConsoleLine(const std::string& line);
 
 class ReadingPublisher {
 public:
@@ -69,26 +68,27 @@ public:
     // setup.caFile or the system's CA store) and starts connecting in the background. Returns
     // false with a reason in problem (ready to follow "Error: ") when the library refuses the
     // setup; a broker that cannot be reached is no error (it is retried and reported on the
-    // console).
+    // console). Says setup.notice on the console first.
     bool start(const PublishSetup& setup, std::string& problem);
 
     bool isPublishing() const { return courier.joinable(); }
 
-    // Queues one reading and returns at once. Only a reading of exactly four values is
+    // Queues one reading, the next "seq", and returns at once. Only a reading of exactly four values is
     // published; anything else, or a call while not publishing, is ignored.
     void publish(const std::vector<std::int32_t>& channelValues,
                  std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
-    // The clean end: waits up to about 2 s for the queued readings to be acknowledged,
-    // publishes "offline", disconnects (about 3 s at most in all; longer only while a connect
-    // to a host that does not answer at all is under way, up to the 10 s keep-alive). Says how
-    // many readings were not delivered. Does nothing when not publishing.
+    // The clean end: while connected, waits up to about 2 s for the queued readings to be
+    // acknowledged, publishes "offline" and disconnects (about 3 s at most in all); without a
+    // connection it ends at once. Says how many readings were not delivered. Does nothing
+    // when not publishing.
     void stop();
 
 private:
     ConsoleLineSink console;
     std::unique_ptr<PublisherInbox> inbox;
     std::thread courier;
+    std::uint64_t nextSequence = 1;  // "seq" of the next reading
 };
 
 // The program's start-up step: preparePublishing (with TQR350_MQTT_PASSWORD from the

@@ -40,3 +40,11 @@ std::string consoleSafe(const std::string& text) {
     }
     return safe;
 }
+
+std::string consoleEcho(const std::string& text, std::size_t maxCharacters) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; end < text.size() && count < maxCharacters; ++count)
+        end += utf8SequenceAt(text, end).length;
+    if (end >= text.size()) return consoleSafe(text);
+    return consoleSafe(text.substr(0, end)) + "...";
+}

@@ -2,6 +2,7 @@
 // terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The text with every byte that could act on a terminal written as "\xNN" (two upper-case
@@ -9,3 +10,7 @@
 // bytes 0x80 to 0x9F outside a UTF-8 character, and C1 controls in UTF-8 (U+0080 to U+009F).
 // Everything else, well-formed UTF-8 included, is kept as it is.
 std::string consoleSafe(const std::string& text);
+
+// consoleSafe of the text's first maxCharacters characters, with "..." when more followed: for
+// error lines that echo what was typed, however long (a URL, a file name).
+std::string consoleEcho(const std::string& text, std::size_t maxCharacters = 120);

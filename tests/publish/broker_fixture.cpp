@@ -258,3 +258,50 @@ bool TestSubscriber::waitForPayload(const std::string& topic, const std::string&
     };
     return has(received.waitUntil(has));
 }
+
+SilentListener::SilentListener() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 16) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ADD_FAILURE() << "Cannot listen on loopback: " << std::strerror(errno);
+        return;
+    }
+    fcntl(listener, F_SETFL, O_NONBLOCK);
+    listenPort = ntohs(address.sin_port);
+}
+
+SilentListener::~SilentListener() {
+    for (int connection : taken) close(connection);
+    if (listener >= 0) close(listener);
+}
+
+std::size_t SilentListener::connectionsTaken() {
+    for (int connection; (connection = accept(listener, nullptr, nullptr)) >= 0;) {
+        fcntl(connection, F_SETFL, O_NONBLOCK);
+        taken.push_back(connection);
+        closed.push_back(false);
+    }
+    return taken.size();
+}
+
+std::size_t SilentListener::connectionsOpen() {
+    connectionsTaken();
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        char block[4096];
+        ssize_t count = -1;
+        while (!closed[i] && (count = read(taken[i], block, sizeof block)) != 0) {
+            if (count < 0 && errno != EINTR) {
+                closed[i] = errno != EAGAIN && errno != EWOULDBLOCK;
+                break;
+            }
+        }
+        if (count == 0) closed[i] = true;
+        if (!closed[i]) ++open;
+    }
+    return open;
+}

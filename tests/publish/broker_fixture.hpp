@@ -97,6 +97,25 @@ private:
     pid_t pid = -1;
 };
 
+// A TCP listener on 127.0.0.1 that takes connections and never answers: a broker that hangs.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return listenPort; }
+    // Connections taken so far, and how many of them the other side has not closed.
+    std::size_t connectionsTaken();
+    std::size_t connectionsOpen();
+
+private:
+    int listener = -1;
+    int listenPort = 0;
+    std::vector<int> taken;
+    std::vector<bool> closed;
+};
+
 struct Received {
     std::string topic;
     std::string payload;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -91,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedUrl{"EmptyUser", "mqtt://@broker/lab", "user name before '@' is empty"},
         RefusedUrl{"PlusWildcard", "mqtt://broker/lab/+/x", "wildcard"},
         RefusedUrl{"HashWildcard", "mqtt://broker/lab/#", "wildcard"},
+        // Brokers drop what a client publishes to a '$' topic, without a word.
+        RefusedUrl{"BrokerOwnTopic", "mqtt://broker/$SYS/x", "the topic prefix '$SYS/x' begins with '$'"},
+        RefusedUrl{"DollarOnly", "mqtts://broker/$", "begins with '$'"},
         RefusedUrl{"ControlByte", "mqtt://broker/lab\x01", "control character"},
         RefusedUrl{"NulByte", std::string("mqtt://broker/la\0b", 18), "control character"},
         RefusedUrl{"LineFeedInHost", "mqtt://bro\nker/lab", "control character"},
@@ -145,9 +150,14 @@ TEST_F(PublishSetupTest, PasswordIsTheFileFirstLineWithoutItsLineEnd) {
 TEST_F(PublishSetupTest, PasswordComesFromTheEnvironmentOnlyWithAUser) {
     ASSERT_TRUE(preparePublishing(options("mqtt://alice@broker/lab"), "from-env", setup, problem)) << problem;
     EXPECT_EQ(setup.password.value_or("none"), "from-env");
+    EXPECT_EQ(setup.notice, "");
 
+    // Without a user it is left out, and a notice says so.
     ASSERT_TRUE(preparePublishing(options("mqtt://broker/lab"), "from-env", setup, problem)) << problem;
     EXPECT_FALSE(setup.password.has_value());
+    EXPECT_EQ(setup.notice, "MQTT: TQR350_MQTT_PASSWORD is not used: the URL names no user (mqtt://USER@HOST/PREFIX)");
+    ASSERT_TRUE(preparePublishing(options("mqtt://broker/lab"), "", setup, problem)) << problem;
+    EXPECT_EQ(setup.notice, "");
     ASSERT_TRUE(preparePublishing(options("mqtt://alice@broker/lab"), nullptr, setup, problem)) << problem;
     EXPECT_FALSE(setup.password.has_value());
 }
@@ -175,7 +185,9 @@ TEST_P(SetupFaultTest, GivesOneLine) {
     dir.write("empty", "");
     dir.write("blank-first-line", "\r\nsecond\n");
     dir.write("not-pem", "just text\n");
+    dir.write("long-line", std::string(4097, 'p') + "\n");
     std::filesystem::create_directory(dir.file("folder"));
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     const SetupFault& c = GetParam();
     EXPECT_FALSE(preparePublishing(options(c.url, c.passwordFile, c.caFile), "from-env", setup, problem));
     EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
@@ -190,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFault{"ControlInUrl", "mqtt://broker/lab\x1B[2J", "", "", "Cannot publish to mqtt://broker/lab\\x1B[2J: "},
         SetupFault{"MissingPasswordFile", "mqtt://alice@broker/lab", "missing", "", "Cannot read the password file "},
         SetupFault{"PasswordFileIsAFolder", "mqtt://alice@broker/lab", "folder", "", "Cannot read the password file "},
+        // Neither read for ever nor waited for.
+        SetupFault{"PasswordFileIsAFifo", "mqtt://alice@broker/lab", "fifo", "", "Cannot read the password file "},
+        SetupFault{"PasswordLineTooLong", "mqtt://alice@broker/lab", "long-line", "", "Cannot read the password file "},
+        SetupFault{"CaIsAFifo", "mqtts://broker/lab", "", "fifo", "Cannot use the CA file "},
         SetupFault{"EmptyPasswordFile", "mqtt://alice@broker/lab", "empty", "", "The password file "},
         SetupFault{"BlankFirstLine", "mqtt://alice@broker/lab", "blank-first-line", "", "The password file "},
         SetupFault{"PasswordWithoutUser", "mqtt://broker/lab", "empty", "", "--mqtt-password-file needs a user name"},
@@ -197,6 +213,47 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFault{"MissingCa", "mqtts://broker/lab", "", "missing", "Cannot use the CA file "},
         SetupFault{"CaIsAFolder", "mqtts://broker/lab", "", "folder", "Cannot use the CA file "},
         SetupFault{"CaNotPem", "mqtts://broker/lab", "", "not-pem", "Cannot use the CA file "}));
+
+TEST_F(PublishSetupTest, PasswordFileMustBeARegularFileWithAShortFirstLine) {
+    PublishOptions given = options("mqtt://alice@broker/lab");
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        given.passwordFile = device;
+        EXPECT_FALSE(preparePublishing(given, nullptr, setup, problem));
+        EXPECT_EQ(problem, "Cannot read the password file " + std::string(device) + ": it is not a regular file");
+    }
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(preparePublishing(options("mqtt://alice@broker/lab", "fifo"), nullptr, setup, problem));
+    EXPECT_EQ(problem, "Cannot read the password file " + dir.file("fifo") + ": it is not a regular file");
+    EXPECT_FALSE(preparePublishing(options("mqtt://alice@broker/lab", "."), nullptr, setup, problem));
+    EXPECT_EQ(problem, "Cannot read the password file " + dir.file(".") + ": it is a folder");
+
+    // 4096 bytes are a password; one more is refused, and not shown.
+    dir.write("longest", std::string(4096, 'p') + "\r\n");
+    ASSERT_TRUE(preparePublishing(options("mqtt://alice@broker/lab", "longest"), nullptr, setup, problem)) << problem;
+    EXPECT_EQ(setup.password.value_or("").size(), 4096u);
+    dir.write("too-long", std::string(4097, 'p'));
+    EXPECT_FALSE(preparePublishing(options("mqtt://alice@broker/lab", "too-long"), nullptr, setup, problem));
+    EXPECT_EQ(problem, "Cannot read the password file " + dir.file("too-long") +
+                           ": its first line is longer than 4096 bytes");
+}
+
+// An echo of what was typed is cut, however long it is, and never carries the password.
+TEST_F(PublishSetupTest, EchoesAreCut) {
+    const std::string prefix(70000, 'x');
+    EXPECT_FALSE(preparePublishing(options("mqtt://broker/$" + prefix), nullptr, setup, problem));
+    EXPECT_LT(problem.size(), 400u) << problem.size();
+    EXPECT_EQ(problem.rfind("Cannot publish to mqtt://broker/$xxx", 0), 0u) << problem.substr(0, 100);
+    EXPECT_NE(problem.find("xxx...: the topic prefix '$xxx"), std::string::npos) << problem.substr(0, 300);
+    EXPECT_NE(problem.find("...' begins with '$'"), std::string::npos) << problem.substr(0, 300);
+
+    EXPECT_FALSE(preparePublishing(options("mqtt://alice:s3cret@" + prefix + "/lab"), nullptr, setup, problem));
+    EXPECT_LT(problem.size(), 400u);
+    EXPECT_EQ(problem.find("s3cret"), std::string::npos) << problem;
+
+    EXPECT_FALSE(preparePublishing(options("mqtt://alice@broker/lab", prefix), nullptr, setup, problem));
+    EXPECT_LT(problem.size(), 400u);
+    EXPECT_NE(problem.find("xxx...: "), std::string::npos) << problem;
+}
 
 TEST_F(PublishSetupTest, FileProblemsNameTheFileAndTheReason) {
     EXPECT_FALSE(preparePublishing(options("mqtt://alice@broker/lab", "missing"), nullptr, setup, problem));

@@ -16,11 +16,10 @@
 
 #include "broker_fixture.hpp"
 #include "local_time_text.hpp"
-#include "reading_json.hpp"
-#include "reading_publisher.hpp"
+#include "publisher_fixture.hpp"
 
-#if !defined(TQR350_PUBLISH_HELPER) || !defined(TQR350_OPENSSL) || !defined(TQR350_MOSQUITTO_PASSWD)
-#error "The build must name the helper, openssl and mosquitto_passwd"
+#if !defined(TQR350_PUBLISH_HELPER)
+#error "The build must name the helper"
 #endif
 
 extern char** environ;
@@ -28,61 +27,6 @@ extern char** environ;
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::system_clock;
-
-const system_clock::time_point readAt{milliseconds(1797325445123)};  // 2026-12-15, .123 s
-const std::string readingsTopic = "lab/bench1/readings";
-const std::string statusTopic = "lab/bench1/status";
-const std::string anonymous = "allow_anonymous true\n";
-
-std::string persistentIn(const TempDir& dir) {
-    // Sessions and their queued messages outlive a restart of the broker.
-    return "persistence true\npersistence_location " + dir.path() + "/\nmax_queued_messages 0\n";
-}
-
-// The i-th reading of a run: C4 counts, so that each one is told apart.
-std::vector<std::int32_t> valuesOf(int i) { return {i % 100, -i % 7, 1, i}; }
-system_clock::time_point timeOf(int i) { return readAt + milliseconds(17 * i); }
-
-class PublisherTest : public testing::Test {
-protected:
-    std::string url(int port, const char* scheme = "mqtt") const {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + "/lab/bench1";
-    }
-
-    bool start(const std::string& publishUrl, const std::string& caFile = "", const std::string& passwordFile = "") {
-        PublishOptions options;
-        options.url = publishUrl;
-        options.caFile = caFile;
-        options.passwordFile = passwordFile;
-        std::string problem;
-        const bool started = startPublishing(publisher, options, problem);
-        EXPECT_TRUE(started) << problem;
-        return started;
-    }
-
-    std::string connectedLine(int port) const { return "MQTT: connected to 127.0.0.1:" + std::to_string(port); }
-
-    void publishRun(int from, int to) {
-        for (int i = from; i < to; ++i) publisher.publish(valuesOf(i), timeOf(i));
-    }
-
-    // The payloads of a run, as they must arrive.
-    static std::vector<std::string> expectedRun(int from, int to) {
-        std::vector<std::string> payloads;
-        for (int i = from; i < to; ++i) payloads.push_back(readingJson(valuesOf(i), timeOf(i)));
-        return payloads;
-    }
-
-    static void expectSameRun(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "reading " << i;
-    }
-
-    TempDir dir;
-    WaitQueue<std::string> lines;
-    ReadingPublisher publisher{[this](const std::string& line) { lines.push(line); }};
-};
 
 TEST_F(PublisherTest, PublishesEachReadingAsJsonAndItsStatus) {
     TestBroker broker(dir, anonymous);
@@ -97,10 +41,11 @@ TEST_F(PublisherTest, PublishesEachReadingAsJsonAndItsStatus) {
     publisher.publish({150, 225, -50, 1000}, readAt + milliseconds(17));
     const std::vector<Received> readings = subscriber.waitForMessages(readingsTopic, 2);
     ASSERT_EQ(readings.size(), 2u);
+    // "seq" counts the readings published: the refused one has none.
     EXPECT_EQ(readings[0].payload,
-              "{\"time\":\"" + isoLocalTimeText(readAt) + "\",\"C1\":0.53,\"C2\":2.10,\"C3\":1.15,\"C4\":-0.59}");
+              "{\"time\":\"" + isoLocalTimeText(readAt) + "\",\"C1\":0.53,\"C2\":2.10,\"C3\":1.15,\"C4\":-0.59,\"seq\":1}");
     EXPECT_EQ(readings[1].payload, "{\"time\":\"" + isoLocalTimeText(readAt + milliseconds(17)) +
-                                       "\",\"C1\":1.50,\"C2\":2.25,\"C3\":-0.50,\"C4\":10.00}");
+                                       "\",\"C1\":1.50,\"C2\":2.25,\"C3\":-0.50,\"C4\":10.00,\"seq\":2}");
     EXPECT_EQ(readings[0].qos, 1);
     EXPECT_FALSE(readings[0].retained);
 
@@ -211,7 +156,7 @@ TEST_P(LateBrokerTest, QueuedReadingsArriveInOrder) {
     broker.stop();
 
     ASSERT_TRUE(start(url(broker.port())));
-    ASSERT_TRUE(waitForLineWith(lines, "MQTT: connection lost: Connection refused; retrying"));
+    ASSERT_TRUE(waitForLineWith(lines, "MQTT: cannot connect to " + brokerAt(broker.port()) + ": Connection refused; retrying"));
     publishRun(0, c.readings);
     std::this_thread::sleep_for(milliseconds(1500));  // the first retry fails too
     ASSERT_TRUE(broker.start());
@@ -221,11 +166,13 @@ TEST_P(LateBrokerTest, QueuedReadingsArriveInOrder) {
     expectSameRun(subscriber.waitForDistinctPayloads(readingsTopic, c.readings - c.dropped),
                   expectedRun(c.dropped, c.readings));
 
+    // The dropped ones are the oldest, and their "seq" is missing.
     const std::vector<std::string> said = lines.snapshot();
-    EXPECT_EQ(countLinesWith(said, "connection lost"), 1u);
+    EXPECT_EQ(countLinesWith(said, "retrying"), 1u);
     EXPECT_EQ(countLinesWith(said, "dropped"), c.dropped > 0 ? 1u : 0u);
     if (c.dropped > 0) {
-        EXPECT_EQ(countLinesWith(said, "MQTT: " + std::to_string(c.dropped) + " readings dropped while the broker was away"),
+        EXPECT_EQ(countLinesWith(said, "MQTT: " + std::to_string(c.dropped) +
+                                           " readings dropped: more than 10000 were waiting to be sent"),
                   1u);
     }
 }
@@ -255,7 +202,12 @@ TEST_F(PublisherTest, PublishingResumesInOrderAfterTheBrokerRestarts) {
     ASSERT_TRUE(connectedTwice(lines.waitUntil(connectedTwice)));
 
     expectSameRun(subscriber.waitForDistinctPayloads(readingsTopic, 508), expectedRun(0, 508));
-    EXPECT_EQ(countLinesWith(lines.snapshot(), "connection lost"), 1u);
+    // A clean end after a reconnect that lost nothing says nothing was lost.
+    publisher.stop();
+    const std::vector<std::string> said = lines.snapshot();
+    EXPECT_EQ(countLinesWith(said, "retrying"), 1u) << testing::PrintToString(said);
+    EXPECT_EQ(countLinesWith(said, "dropped"), 0u) << testing::PrintToString(said);
+    EXPECT_EQ(countLinesWith(said, "not delivered"), 0u) << testing::PrintToString(said);
 }
 
 struct Scheme {
@@ -267,117 +219,54 @@ std::ostream& operator<<(std::ostream& out, const Scheme& c) { return out << c.n
 class BrokerAwayTest : public PublisherTest, public testing::WithParamInterface<Scheme> {};
 
 TEST_P(BrokerAwayTest, StopSaysWhatWasNotDelivered) {
-    const std::string lost = "MQTT: connection lost: Connection refused; retrying";
-    ASSERT_TRUE(start(url(freeLoopbackPort(), GetParam().name)));
+    const int port = freeLoopbackPort();
+    const std::string lost = "MQTT: cannot connect to " + brokerAt(port) + ": Connection refused; retrying";
+    ASSERT_TRUE(start(url(port, GetParam().name)));
     ASSERT_TRUE(waitForLineWith(lines, lost)) << testing::PrintToString(lines.snapshot());
     publishRun(0, 3);
     publisher.stop();
     EXPECT_FALSE(publisher.isPublishing());
     publisher.publish(valuesOf(3), timeOf(3));  // after the end: ignored
     EXPECT_EQ(lines.snapshot(),
-              (std::vector<std::string>{lost, "MQTT: 3 readings were not delivered: the broker was away"}));
+              (std::vector<std::string>{lost, "MQTT: 3 readings were not delivered: no connection (Connection refused)"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, BrokerAwayTest, testing::Values(Scheme{"mqtt"}, Scheme{"mqtts"}));
 
-// TLS: certificates made for the test by openssl.
-struct TlsCase {
-    const char* name;
-    const char* brokerName;   // the subject alternative name of the broker's certificate
-    const char* caOption;     // --mqtt-ca; "" for the system's CA store
-    const char* systemStore;  // the CA file that stands for the system's store (SSL_CERT_FILE)
-    const char* line;         // what the publisher says
-};
+class SilentBrokerTest : public PublisherTest, public testing::WithParamInterface<Scheme> {};
 
-std::ostream& operator<<(std::ostream& out, const TlsCase& c) { return out << c.name; }
-
-class TlsTest : public PublisherTest, public testing::WithParamInterface<TlsCase> {
-protected:
-    struct SystemStore {
-        explicit SystemStore(const std::string& caFile) { setenv("SSL_CERT_FILE", caFile.c_str(), 1); }
-        ~SystemStore() { unsetenv("SSL_CERT_FILE"); }
-    };
-
-    bool makeCa(const std::string& name) {
-        return runProgram({TQR350_OPENSSL, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                           "-nodes", "-keyout", dir.file(name + ".key"), "-out", dir.file(name + ".crt"), "-days", "2",
-                           "-subj", "/CN=" + name},
-                          dir.file("openssl.log"));
-    }
-
-    bool makeBrokerCertificate(const std::string& subjectAltName) {
-        dir.write("broker.ext", "subjectAltName=" + subjectAltName + "\n");
-        return runProgram({TQR350_OPENSSL, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                           "-keyout", dir.file("broker.key"), "-out", dir.file("broker.csr"), "-subj", "/CN=tqr350 broker"},
-                          dir.file("openssl.log")) &&
-               runProgram({TQR350_OPENSSL, "x509", "-req", "-in", dir.file("broker.csr"), "-CA", dir.file("ca.crt"),
-                           "-CAkey", dir.file("ca.key"), "-set_serial", "2", "-days", "2", "-extfile",
-                           dir.file("broker.ext"), "-out", dir.file("broker.crt")},
-                          dir.file("openssl.log"));
-    }
-};
-
-TEST_P(TlsTest, ChecksTheBrokersCertificateAndName) {
-    const TlsCase& c = GetParam();
-    ASSERT_TRUE(makeCa("ca") && makeCa("other-ca") && makeBrokerCertificate(c.brokerName));
-    TestBroker broker(dir, anonymous + "cafile " + dir.file("ca.crt") + "\ncertfile " + dir.file("broker.crt") +
-                               "\nkeyfile " + dir.file("broker.key") + "\n");
-    ASSERT_TRUE(broker.start());
-    // OpenSSL's default places give way to SSL_CERT_FILE: a system store of the test's own.
-    const SystemStore store(dir.file(c.systemStore));
-    ASSERT_TRUE(start(url(broker.port(), "mqtts"), *c.caOption ? dir.file(c.caOption) : ""));
-    const std::string line = std::string(c.line) == "connected" ? connectedLine(broker.port()) : c.line;
-    ASSERT_TRUE(waitForLineWith(lines, line)) << testing::PrintToString(lines.snapshot());
-    EXPECT_EQ(lines.snapshot().size(), 1u);
-    if (line == connectedLine(broker.port())) {
-        TestSubscriber status(broker.port(), statusTopic, {"", true, dir.file("ca.crt")});
-        EXPECT_TRUE(status.waitForPayload(statusTopic, "online"));
-    }
-    publisher.stop();  // before the store's variable goes
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, TlsTest,
-    testing::Values(TlsCase{"TrustedCa", "IP:127.0.0.1", "ca.crt", "other-ca.crt", "connected"},
-                    TlsCase{"OtherCa", "IP:127.0.0.1", "other-ca.crt", "ca.crt",
-                            "MQTT: connection lost: TLS failed: certificate verify failed; retrying"},
-                    TlsCase{"OtherName", "DNS:elsewhere.invalid", "ca.crt", "ca.crt",
-                            "MQTT: connection lost: TLS failed: host name verification failed; retrying"},
-                    TlsCase{"SystemStore", "IP:127.0.0.1", "", "ca.crt", "connected"},
-                    TlsCase{"SystemStoreWithoutTheCa", "IP:127.0.0.1", "", "other-ca.crt",
-                            "MQTT: connection lost: TLS failed: certificate verify failed; retrying"}));
-
-struct PasswordCase {
-    const char* name;
-    const char* file;  // the password file's contents
-    const char* line;
-};
-
-std::ostream& operator<<(std::ostream& out, const PasswordCase& c) { return out << c.name; }
-
-class PasswordTest : public PublisherTest, public testing::WithParamInterface<PasswordCase> {};
-
-TEST_P(PasswordTest, UserAndPasswordFile) {
-    const PasswordCase& c = GetParam();
-    ASSERT_TRUE(runProgram({TQR350_MOSQUITTO_PASSWD, "-c", "-b", dir.file("broker-passwords"), "alice", "s3cret"},
-                           dir.file("passwd.log")));
-    dir.write("password", c.file);
-    TestBroker broker(dir, "allow_anonymous false\npassword_file " + dir.file("broker-passwords") + "\n");
-    ASSERT_TRUE(broker.start());
-    ASSERT_TRUE(start("mqtt://alice@127.0.0.1:" + std::to_string(broker.port()) + "/lab/bench1", "", dir.file("password")));
-    const std::string line = std::string(c.line) == "connected" ? connectedLine(broker.port()) : c.line;
-    ASSERT_TRUE(waitForLineWith(lines, line)) << testing::PrintToString(lines.snapshot());
+// A broker that takes the connection and never answers: the connect is given up after 5 s
+// (not the 10 s keep-alive), said as such, its connection closed, and retried.
+TEST_P(SilentBrokerTest, ConnectIsGivenUpAndSaidSo) {
+    SilentListener listener;
+    const std::string silent = "MQTT: " + brokerAt(listener.port()) + " did not answer within 5 s; retrying";
+    ASSERT_TRUE(start(url(listener.port(), GetParam().name)));
+    publishRun(0, 2);
+    ASSERT_TRUE(waitForLineWith(lines, silent)) << testing::PrintToString(lines.snapshot());
+    const auto connectsClosed = [&] { return listener.connectionsTaken() >= 2 && listener.connectionsOpen() <= 1; };
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!connectsClosed() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_TRUE(connectsClosed()) << listener.connectionsTaken() << " taken, " << listener.connectionsOpen() << " open";
     publisher.stop();
-    for (const std::string& said : lines.snapshot()) {
-        EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
-        EXPECT_EQ(said.find("wrong"), std::string::npos) << said;
-    }
+    EXPECT_EQ(lines.snapshot(), (std::vector<std::string>{silent, "MQTT: 2 readings were not delivered: no connection "
+                                                                  "(the broker did not answer within 5 s)"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PasswordTest,
-    testing::Values(PasswordCase{"Right", "s3cret\r\n", "connected"},
-                    PasswordCase{"Wrong", "wrong\n",
-                                 "MQTT: connection lost: the broker refused the connection: not authorised; retrying"}));
+// A stop while a connect waits for its answer ends at once, with nothing to wait for.
+TEST_P(SilentBrokerTest, StopDuringTheConnectEndsIt) {
+    SilentListener listener;
+    ASSERT_TRUE(start(url(listener.port(), GetParam().name)));
+    publishRun(0, 1);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (listener.connectionsTaken() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(10));
+    publisher.stop();
+    EXPECT_EQ(lines.snapshot(),
+              (std::vector<std::string>{"MQTT: 1 reading was not delivered: not connected to " + brokerAt(listener.port()) +
+                                        " yet"}));
+    EXPECT_EQ(listener.connectionsOpen(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SilentBrokerTest, testing::Values(Scheme{"mqtt"}, Scheme{"mqtts"}));
 
 }  // namespace

@@ -20,23 +20,25 @@ const system_clock::time_point readAt{milliseconds(1797325445123)};  // 2026-12-
 
 TEST(ReadingJson, HasTheTimeAndVoltsOfTheCsvRow) {
     const std::vector<std::int32_t> values{53, 210, 115, -59};
-    const std::string json = readingJson(values, readAt);
-    EXPECT_EQ(json, "{\"time\":\"" + isoLocalTimeText(readAt) + "\",\"C1\":0.53,\"C2\":2.10,\"C3\":1.15,\"C4\":-0.59}");
+    const std::string json = readingJson(values, readAt, 1);
+    EXPECT_EQ(json,
+              "{\"time\":\"" + isoLocalTimeText(readAt) + "\",\"C1\":0.53,\"C2\":2.10,\"C3\":1.15,\"C4\":-0.59,\"seq\":1}");
 
-    // The same fields as the recording's row.
+    // The same fields as the recording's row, then "seq".
     std::smatch fields;
-    const std::regex form(R"re(\{"time":"([^"]+)","C1":(.+),"C2":(.+),"C3":(.+),"C4":(.+)\})re");
+    const std::regex form(R"re(\{"time":"([^"]+)","C1":(.+),"C2":(.+),"C3":(.+),"C4":(.+),"seq":1\})re");
     ASSERT_TRUE(std::regex_match(json, fields, form)) << json;
     EXPECT_EQ(fields.str(1) + "," + fields.str(2) + "," + fields.str(3) + "," + fields.str(4) + "," + fields.str(5) + "\n",
               recordingRow(CompleteReading{{values[0], values[1], values[2], values[3]}, readAt}));
 }
 
 TEST(ReadingJson, WritesEveryValueAsAJsonNumber) {
-    EXPECT_EQ(readingJson({150, 225, -50, 1000}, readAt),
-              "{\"time\":\"" + isoLocalTimeText(readAt) + "\",\"C1\":1.50,\"C2\":2.25,\"C3\":-0.50,\"C4\":10.00}");
-    EXPECT_EQ(readingJson({-5, 0, 2147483647, -2147483647 - 1}, readAt),
+    EXPECT_EQ(readingJson({150, 225, -50, 1000}, readAt, 42),
+              "{\"time\":\"" + isoLocalTimeText(readAt) + "\",\"C1\":1.50,\"C2\":2.25,\"C3\":-0.50,\"C4\":10.00,\"seq\":42}");
+    // The counter is written whole, up to its largest value.
+    EXPECT_EQ(readingJson({-5, 0, 2147483647, -2147483647 - 1}, readAt, 18446744073709551615u),
               "{\"time\":\"" + isoLocalTimeText(readAt) +
-                  "\",\"C1\":-0.05,\"C2\":0.00,\"C3\":21474836.47,\"C4\":-21474836.48}");
+                  "\",\"C1\":-0.05,\"C2\":0.00,\"C3\":21474836.47,\"C4\":-21474836.48,\"seq\":18446744073709551615}");
 }
 
 TEST(PublisherInbox, KeepsTheNewestReadingsAndCountsTheDropped) {

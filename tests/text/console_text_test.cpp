@@ -38,4 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         SafeCase{"CutCharacterAtTheEnd", "ok\xe2\x82", "ok\xe2\\x82"}),
     [](const testing::TestParamInfo<SafeCase>& info) { return std::string(info.param.name); });
 
+// An echo is cut at a character, never inside one, and made safe after the cut.
+TEST(ConsoleEcho, CutsLongTextAtACharacter) {
+    EXPECT_EQ(consoleEcho("mqtt://h/p", 10), "mqtt://h/p");
+    EXPECT_EQ(consoleEcho(std::string(70000, 'a')), std::string(120, 'a') + "...");
+    EXPECT_EQ(consoleEcho("ab\xc3\xbc\x1b[2J", 3), "ab\xc3\xbc...");
+    EXPECT_EQ(consoleEcho("a\x1b\x1b\x1b", 2), "a\\x1B...");
+    EXPECT_EQ(consoleEcho("", 5), "");
+}
+
 }  // namespace

@@ -1,0 +1,52 @@
+#include "link_reasons.hpp"
+
+#include <mosquitto.h>
+
+#include <cstring>
+
+#include "console_text.hpp"
+
+std::string readingsCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " reading" : " readings");
+}
+
+std::string withoutFinalStop(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+std::string libraryDetail(const std::string& line) {
+    if (line.rfind("Error: ", 0) == 0) return withoutFinalStop(line.substr(7));
+    if (line.rfind("OpenSSL Error", 0) == 0) {
+        const std::size_t colons = line.rfind("::");
+        if (colons != std::string::npos) return line.substr(colons + 2);
+        const std::size_t colon = line.rfind(':');
+        if (colon != std::string::npos) return withoutFinalStop(line.substr(colon + 1));
+    }
+    return withoutFinalStop(line);
+}
+
+std::string linkFailureReason(int code, int systemError, const std::string& refusal, const std::string& libraryError,
+                              const std::string& host) {
+    if (!refusal.empty()) {
+        // "Connection Refused: not authorised." gives "not authorised".
+        const std::string answer = withoutFinalStop(refusal);
+        const std::size_t colon = answer.find(": ");
+        return "the broker refused the connection" + (colon == std::string::npos ? "" : answer.substr(colon));
+    }
+    switch (code) {
+    case MOSQ_ERR_ERRNO:
+        return systemError != 0 ? std::strerror(systemError) : "a network error";
+    case MOSQ_ERR_CONN_LOST:
+        return "the broker closed the connection";
+    case MOSQ_ERR_KEEPALIVE:
+        return "the broker stopped answering";
+    case MOSQ_ERR_EAI:
+        return "the host name " + consoleEcho(host) + " was not found";
+    case MOSQ_ERR_TLS:
+    case MOSQ_ERR_TLS_HANDSHAKE:
+        return "TLS failed" + (libraryError.empty() ? std::string() : ": " + libraryError);
+    default:
+        return withoutFinalStop(mosquitto_strerror(code));
+    }
+}
