@@ -11,8 +11,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
-from mqtt_broker import Broker, Subscriber, check_reading_values
+from mqtt_broker import Broker, SilentBroker, Subscriber, check_reading_values
 from panel_harness import WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process
 from recording_e2e_test import HEADER, read_bytes
 
@@ -127,6 +128,44 @@ def logger_publishes_and_records_until_sigterm():
         close_all(run, subscriber, broker)
 
 
+def logger_ends_at_once_beside_a_silent_broker():
+    """A broker that takes the connection and never answers: the logger says so after the
+    connect's 5 s, and SIGTERM ends it cleanly without waiting for the broker, saying what was
+    not delivered and why."""
+    silent = SilentBroker()
+    run = None
+    try:
+        run = LoggerRun(["--publish", silent.url(PREFIX)])
+        run.stdout.wait_for(silent.did_not_answer())
+        signalled = time.monotonic()
+        run.end_with(signal.SIGTERM)
+        print("the logger ended %.2f s after SIGTERM" % (time.monotonic() - signalled))
+        lines = run.stdout.snapshot()
+        check(lines.count(silent.did_not_answer()) == 1, "stdout:\n%s" % run.stdout.dump())
+        check(not [line for line in lines if b"connection lost" in line], "stdout:\n%s" % run.stdout.dump())
+        undelivered = [line for line in lines if b"not delivered" in line]
+        check(len(undelivered) == 1 and undelivered[0].endswith(
+            b" not delivered: no connection (the broker did not answer within 5 s)"), "stdout:\n%s" % run.stdout.dump())
+    finally:
+        close_all(run, silent)
+
+
+def panel_closes_at_once_beside_a_silent_broker():
+    """The panel publishing to a broker that never answers closes on request without waiting
+    for it."""
+    silent = SilentBroker()
+    run = None
+    try:
+        run = PanelRun(SIMULATED, ["--port", PORT, "--publish", silent.url(PREFIX)])
+        run.stdout.wait_for(silent.did_not_answer())
+        asked = time.monotonic()
+        status = run.close_window()
+        print("the panel ended %.2f s after the close request" % (time.monotonic() - asked))
+        check(status == 0, "exit status %s; stdout:\n%s" % (status, run.stdout.dump()))
+    finally:
+        close_all(run, silent)
+
+
 def logger_waits_for_a_late_port_and_a_late_broker():
     """The port is plugged in and the broker started after the logger: it opens the port once
     listed, keeps the readings meanwhile and sends them in order once the broker is there;
@@ -173,6 +212,12 @@ REFUSED = [
     (["--publish", "mqtts://h/p", "--mqtt-ca", "MISSING"], b"Error: "),
     (["--publish", "mqtt://u@h/p", "--mqtt-password-file", "MISSING"], b"Error: "),
     (["--publish", "mqtt://u@h/p", "--mqtt-password-file", "EMPTY"], b"Error: "),
+    (["--publish", "mqtt://u@h/p", "--mqtt-password-file", "/dev/zero"],
+     b"Error: Cannot read the password file /dev/zero: it is not a regular file"),
+    (["--publish", "mqtt://u@h/p", "--mqtt-password-file", "FIFO"],
+     b"Error: Cannot read the password file FIFO: it is not a regular file"),
+    (["--publish", "mqtt://h/$SYS/x"], b"Error: Cannot publish to mqtt://h/$SYS/x: the topic prefix '$SYS/x' begins with '$'"),
+    (["--publish", "mqtt://h/$" + "x" * 70000], b"Error: Cannot publish to mqtt://h/$" + b"x" * 110 + b"...: "),
 ]
 
 
@@ -185,6 +230,7 @@ def refused_options_end_the_start():
         open(os.path.join(work, "CA"), "w").close()
         open(os.path.join(work, "PW"), "w").close()
         open(os.path.join(work, "EMPTY"), "w").close()
+        os.mkfifo(os.path.join(work, "FIFO"))
         failures = []
         for arguments, line in REFUSED:
             for extra in ([], ["--no-window", "--port", PORT, "--record", "rows.csv"]):
@@ -195,8 +241,9 @@ def refused_options_end_the_start():
                                         stdin=subprocess.DEVNULL, env=without_display(), timeout=WAIT)
                 said = (result.stdout + result.stderr).split(b"\n")
                 refusal = [text for text in said if text.startswith(b"tqr350: ") or text.startswith(b"Error: ")]
+                # An echo of what was typed is cut to a line's length.
                 if (result.returncode != 2 or len(refusal) != 1 or not refusal[0].startswith(line)
-                        or os.path.exists(os.path.join(work, "rows.csv"))):
+                        or len(refusal[0]) > 400 or os.path.exists(os.path.join(work, "rows.csv"))):
                     failures.append("%s: status %s, said %r" % (arguments + extra, result.returncode, refusal))
         check(not failures, "\n".join(failures))
     finally:
@@ -227,7 +274,9 @@ def panel_publishes_what_it_shows():
 
 CASES = {case.__name__: case for case in [logger_publishes_and_records_until_sigterm,
                                           logger_waits_for_a_late_port_and_a_late_broker,
-                                          refused_options_end_the_start, panel_publishes_what_it_shows]}
+                                          refused_options_end_the_start, panel_publishes_what_it_shows,
+                                          logger_ends_at_once_beside_a_silent_broker,
+                                          panel_closes_at_once_beside_a_silent_broker]}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

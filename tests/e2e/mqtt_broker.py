@@ -70,6 +70,26 @@ class Broker:
         subprocess.run(["rm", "-rf", self.folder], check=False)
 
 
+class SilentBroker:
+    """A TCP listener on loopback that takes connections and never answers: a broker that hangs."""
+
+    def __init__(self):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+
+    def url(self, prefix):
+        return "mqtt://127.0.0.1:%d/%s" % (self.port, prefix)
+
+    def did_not_answer(self):
+        """The publisher's line when it gives up the connect."""
+        return ("MQTT: the broker at 127.0.0.1:%d did not answer within 5 s; retrying" % self.port).encode()
+
+    def close(self):
+        self.listener.close()
+
+
 class Subscriber:
     """mosquitto_sub on a topic, QoS 1; its lines are "TOPIC PAYLOAD". Once made, it has the
     subscription: a probe published until it comes back says so."""
