@@ -118,15 +118,16 @@ void Courier::run() {
             attempt();
             continue;
         }
-        if (!stopping && link == Link::Connecting && !silent && network.joinable() && now >= connectDeadline) {
-            silent = true;
-            giveUpAttempt();
-        }
         PublisherInbox::Batch batch = inbox.take(room(), nextDeadline(now));
         dropped += batch.dropped;
         readingsWaiting = batch.readingsLeft;
         for (const CourierEvent& event : batch.events) handle(event);
         handOver(batch.readings);
+        // After the news, so that a connect that has just failed is not taken for a silent one.
+        if (!stopping && link == Link::Connecting && !silent && network.joinable() && Clock::now() >= connectDeadline) {
+            silent = true;
+            giveUpAttempt();
+        }
     }
     finish();
     joinNetwork();
