@@ -92,8 +92,11 @@ def rows_of(path):
 
 
 def check_published_as_recorded(readings, rows):
-    """Every row has its message with the same time and values, in the same order."""
+    """Every row has its message with the same time and values, in the same order, and the
+    messages count the run's readings from 1 ("seq")."""
     check(len(readings) == len(rows), "%d readings published, %d rows recorded" % (len(readings), len(rows)))
+    numbers = [reading.get("seq") for reading in readings]
+    check(numbers == list(range(1, len(readings) + 1)), "\"seq\" is not 1, 2, 3 ...: %r" % numbers[:20])
     for reading, row in zip(readings, rows):
         check([reading["time"]] + ["%.2f" % reading[c] for c in ("C1", "C2", "C3", "C4")] == row,
               "the reading %r is not the row %r" % (reading, row))
