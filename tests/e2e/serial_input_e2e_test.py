@@ -15,8 +15,8 @@ from logger_e2e_test import CLOSED, PORT, PREFIX, READINGS, SIMULATED_VALUES, Lo
 from mqtt_broker import Broker, Subscriber, check_reading_values
 from panel_harness import check, run_cases, wait_until
 
-# Bursts of 4096 random bytes the logger is to read (about a megabyte); a soak run sets more.
-NOISE_BURSTS = int(os.environ.get("TQR350_NOISE_BURSTS", "250"))
+# Bursts of 4096 random bytes the logger is to read (two megabytes); a soak run sets more.
+NOISE_BURSTS = int(os.environ.get("TQR350_NOISE_BURSTS", "500"))
 # A console line is plain UTF-8: no control byte but tab and carriage return.
 CONTROL = re.compile(rb"[\x00-\x08\x0a-\x0c\x0e-\x1f\x7f]")
 
@@ -28,6 +28,12 @@ def bursts_sent(run):
     line = wait_until("the simulator's count", lambda: [
         line for line in run.simulator.stdout.snapshot()[before:] if line.startswith(b"bursts sent: ")])[0]
     return int(line.split(b": ")[1])
+
+
+def recorded(path):
+    """The rows of a recording; none while the file is still empty (the header comes with the
+    first row)."""
+    return rows_of(path) if os.path.exists(path) and os.path.getsize(path) > 0 else []
 
 
 def check_plain_console(lines):
@@ -60,7 +66,7 @@ def noise_records_and_publishes_nothing():
               "no unreadable line reported:\n" + run.stdout.dump())
         run.end_with(signal.SIGTERM)
         broker.wait_for_retained(PREFIX + "/status", b"offline")
-        check(rows_of(csv) == [], "noise was recorded: %r" % rows_of(csv)[:5])
+        check(recorded(csv) == [], "noise was recorded: %r" % recorded(csv)[:5])
         check(subscriber.payloads(READINGS) == [], "noise was published: %r" % subscriber.payloads(READINGS)[:5])
         check_plain_console(run.stdout.snapshot() + run.stderr.snapshot())
     finally:
@@ -76,7 +82,7 @@ def port_given_as_its_dev_path():
     try:
         run = LoggerRun(["--record", csv], port="/dev/" + PORT)
         run.stdout.wait_for(b"Serial_win::clear() " + PORT.encode() + b" port")
-        wait_until("three rows", lambda: os.path.exists(csv) and len(rows_of(csv)) >= 3)
+        wait_until("three rows", lambda: len(recorded(csv)) >= 3)
         run.end_with(signal.SIGTERM)
         for row in rows_of(csv):
             check_reading_values({"C%d" % (i + 1): float(v) for i, v in enumerate(row[1:])}, SIMULATED_VALUES)

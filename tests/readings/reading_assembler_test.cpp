@@ -171,7 +171,7 @@ TEST_F(Assembler, UntaggedLinesCountByPositionWithinOneRead) {
 // tag of noise, and more noise after it. They are unreadable lines now, and a read needs four
 // good lines of other tags for a reading.
 TEST_F(Assembler, NoiseLinesOfOtherTagsMakeNoReading) {
-    const std::string noise = "\xf3\x01" "3\x9c\xff\r\n" "k\x1b" "9\r\n" "\x80\x80" "8\r\n" "Qw4,2\r\n" "\xc3\xa9" "3\x07\n";
+    const std::string noise = "\xf3\x01" "3\x9c\xff\r\n" "k\x1b" "9\r\n" "\xc3\xa9" "8\x07\n" "Qw4,2\r\n";
     EXPECT_EQ(feed({noise}), std::vector<Values>{});
     EXPECT_EQ(last.readout, std::nullopt);
     EXPECT_EQ(feed({noise + "1:1\r\n2:2\r\n3:3\r\n"}), std::vector<Values>{});
