@@ -26,6 +26,12 @@ bool isPortName(const std::string& name) {
     });
 }
 
+// "/dev/ttyUSB0", the path people type, is the port ttyUSB0; deeper paths stay refused.
+std::string withoutDevFolder(const std::string& name) {
+    const std::string folder = "/dev/";
+    return name.compare(0, folder.size(), folder) == 0 ? name.substr(folder.size()) : name;
+}
+
 // The value after an option: its problem, or nothing when it is there and usable.
 std::optional<std::string> valueProblem(const std::string& option, int argc, const char* const* argv, int i,
                                         bool given) {
@@ -75,7 +81,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
             noWindow = true;
         } else if (std::optional<std::string>* slot = valueSlot(line, argument)) {
             if (auto problem = valueProblem(argument, argc, argv, i, slot->has_value())) return refused(*problem);
-            const std::string value = argv[++i];
+            std::string value = argv[++i];
+            if (argument == "--port" && isPortName(withoutDevFolder(value))) value = withoutDevFolder(value);
             if (argument == "--port" && !isPortName(value))
                 return refused("--port takes a port name as --list shows it (ttyUSB0, COM3), not '" +
                                consoleSafe(value) + "'");
@@ -100,8 +107,9 @@ std::string usageText() {
            "\n"
            "  --record FILE  append every complete reading to FILE as CSV\n"
            "                 (time,C1,C2,C3,C4, values in volts)\n"
-           "  --port NAME    connect to the port NAME (ttyUSB0, COM3) at start; when it is\n"
-           "                 not there yet, wait for it and connect once it is plugged in\n"
+           "  --port NAME    connect to the port NAME (ttyUSB0 or /dev/ttyUSB0, COM3) at\n"
+           "                 start; when it is not there yet, wait for it and connect once\n"
+           "                 it is plugged in\n"
            "  --no-window    run without a window as a logger of the port NAME: every\n"
            "                 reading goes to --record FILE, --publish URL or both;\n"
            "                 SIGINT or SIGTERM (Ctrl+C) ends it\n"

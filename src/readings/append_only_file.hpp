@@ -12,8 +12,7 @@ inline constexpr const char* lockedByAnotherRecorder = "another program is recor
 
 // What a file held when it was opened.
 struct AppendOnlyFileStart {
-    bool stream = false;  // a device or a pipe: nothing can be read back from it
-    std::string head;     // its first bytes (none for a stream)
+    std::string head;  // its first bytes
     bool empty = true;
     bool endsInLineFeed = false;
 };
@@ -27,10 +26,11 @@ public:
 
     // Opens path for reading and appending, creating an empty file when there is none, takes
     // the advisory lock that keeps a second recorder out while this one has the file open, and
-    // tells what it holds (up to headBytes of its start). A folder is refused, and so is a file
-    // that another recorder holds ("another program is recording to it"). On failure returns
-    // false with the reason in problem, and the file stays closed. Devices and pipes are not
-    // locked.
+    // tells what it holds (up to headBytes of its start). Only a regular file (or a link to
+    // one) is taken: a folder, a device (the instrument's own port, say), a pipe or a socket is
+    // refused without being opened, and so is a file that another recorder holds ("another
+    // program is recording to it"). On failure returns false with the reason in problem, and
+    // the file stays closed.
     bool open(const std::string& path, std::size_t headBytes, AppendOnlyFileStart& start,
               std::string& problem);
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "append_only_file.hpp"
@@ -28,31 +27,20 @@ bool readAt(int fd, off_t offset, std::size_t count, std::string& bytes) {
     return true;
 }
 
-// A pipe is opened for writing only, so that the reader's end is the only one: without a
-// reader the open fails at once instead of waiting for one, and when the reader goes away a
-// write fails (EPIPE, with SIGPIPE ignored) instead of waiting for ever.
-int openPipe(const std::string& path) {
-    std::signal(SIGPIPE, SIG_IGN);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-bool isPipe(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+// Only a regular file takes rows: a device may be the instrument's own port, which must never
+// receive a byte, and a pipe or a socket cannot keep whole rows.
+std::string notAFileReason(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+    if (S_ISFIFO(mode)) return "it is a pipe, not a file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a file";
+    return "it is not a regular file";
 }
 
 // The lock lives as long as the descriptor; a second open of the file, by this program or
 // another, cannot take it meanwhile. A file system without locks (ENOLCK, EOPNOTSUPP) is
 // recorded to without one: only a lock that another holds refuses the file.
 bool lockAgainstOtherRecorders(int fd, std::string& problem) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        problem = reasonOf(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) return true;
     int result = 0;
     do result = ::flock(fd, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
@@ -65,8 +53,7 @@ bool describe(int fd, std::size_t headBytes, AppendOnlyFileStart& start) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return false;
     start = AppendOnlyFileStart{};
-    start.stream = !S_ISREG(info.st_mode);
-    if (start.stream || info.st_size == 0) return true;
+    if (info.st_size == 0) return true;
     std::string last;
     if (!readAt(fd, 0, headBytes, start.head) || !readAt(fd, info.st_size - 1, 1, last)) return false;
     start.empty = false;
@@ -81,10 +68,22 @@ AppendOnlyFile::~AppendOnlyFile() { close(); }
 bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, AppendOnlyFileStart& start,
                           std::string& problem) {
     close();
-    const int fd = isPipe(path) ? openPipe(path)
-                                : ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    // Looked at before the open: opening a serial port alone already changes its lines.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        problem = notAFileReason(named.st_mode);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         problem = reasonOf(errno);
+        return false;
+    }
+    struct stat opened {};  // another kind of node may have taken the path meanwhile
+    const bool looked = ::fstat(fd, &opened) == 0;
+    if (!looked || !S_ISREG(opened.st_mode)) {
+        problem = looked ? notAFileReason(opened.st_mode) : reasonOf(errno);
+        ::close(fd);
         return false;
     }
     if (!lockAgainstOtherRecorders(fd, problem)) {
@@ -120,7 +119,7 @@ bool AppendOnlyFile::append(const std::string& bytes, std::string& problem) {
         problem = wrote < 0 ? std::strerror(errno) : "the system took no bytes";
         // A full disk can take the first part of a record: cut it off again.
         struct stat info {};
-        if (done > 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        if (done > 0 && ::fstat(fd, &info) == 0)
             (void)::ftruncate(fd, info.st_size - static_cast<off_t>(done));
         return false;
     }

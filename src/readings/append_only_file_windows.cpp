@@ -18,6 +18,18 @@ std::string reasonOf(DWORD error) {
     return reason;
 }
 
+constexpr const char* deviceReason = "it is a device, not a file";
+
+// A device name in any of its forms ("COM3", "\\.\COM3", "NUL", "CON:", "C:\x\nul" on older
+// systems): the system's full path of each is in the device namespace. Told without opening
+// it, because opening a serial port alone already changes its lines.
+bool namesADevice(const std::string& path) {
+    char full[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length > MAX_PATH) return false;  // the open that follows says why
+    return std::string(full, length).rfind("\\\\.\\", 0) == 0;
+}
+
 HANDLE toHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // Reads up to count bytes from offset.
@@ -37,7 +49,6 @@ bool readAt(HANDLE file, std::uint64_t offset, std::size_t count, std::string& b
 // any end the file will reach: readers of the rows are never kept out, a second recorder's
 // lock of the same byte is. A share without locks is recorded to without one.
 bool lockAgainstOtherRecorders(HANDLE file, std::string& problem) {
-    if (GetFileType(file) != FILE_TYPE_DISK) return true;
     OVERLAPPED where{};
     where.Offset = 0xFFFFFFFEu;
     where.OffsetHigh = 0x7FFFFFFFu;
@@ -65,8 +76,6 @@ bool markedForDeletion(HANDLE file) {
 
 bool describe(HANDLE file, std::size_t headBytes, AppendOnlyFileStart& start) {
     start = AppendOnlyFileStart{};
-    start.stream = GetFileType(file) != FILE_TYPE_DISK;
-    if (start.stream) return true;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) return false;
     if (size.QuadPart == 0) return true;
@@ -90,12 +99,23 @@ bool AppendOnlyFile::open(const std::string& path, std::size_t headBytes, Append
         problem = "it is a folder";
         return false;
     }
+    if (namesADevice(path)) {
+        problem = deviceReason;
+        return false;
+    }
     // Append access without write access: every write lands at the end of the file.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         problem = reasonOf(GetLastError());
+        return false;
+    }
+    // Only a file on a disk takes rows: a device, a pipe or a console that the path reached
+    // some other way is let go again.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        problem = deviceReason;
+        CloseHandle(file);
         return false;
     }
     if (!lockAgainstOtherRecorders(file, problem)) {

@@ -6,10 +6,33 @@
 
 #include "console_text.hpp"
 #include "decimal_hundredths.hpp"
+#include "plain_text.hpp"
 
 namespace {
 
 constexpr std::size_t tagLength = 2;  // the bytes in front of each line's number
+
+bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::size_t skipLineSpace(std::string_view text, std::size_t at) {
+    while (at < text.size() && isLineSpace(text[at])) ++at;
+    return at;
+}
+
+// The number after the tag, followed by nothing but white space and the unit "V" in either
+// case: "1,5", "12 34" or "7-8" are not the number in front of their junk. A line with a
+// control byte or bytes that are not UTF-8 is noise (a wrong baud rate, a loose ground), not
+// a reading.
+std::optional<std::int32_t> valueOfLine(std::string_view line) {
+    if (!isPlainText(line)) return std::nullopt;
+    const std::string_view text = line.substr(tagLength);
+    const LeadingNumber number = leadingNumberOf(text);
+    if (!number.hundredths) return std::nullopt;
+    std::size_t at = skipLineSpace(text, number.length);
+    if (at < text.size() && (text[at] == 'V' || text[at] == 'v')) at = skipLineSpace(text, at + 1);
+    if (at != text.size()) return std::nullopt;
+    return number.hundredths;
+}
 
 void reportUnreadableLine(std::string_view line) {
     unreadableLineReports().print("Error: std::stof(line.substr(2)) with line <<" + consoleSafe(std::string(line)) +
@@ -42,7 +65,7 @@ int channelOfLine(std::string_view line) {
 DecodedLine decodeLine(std::string_view line) {
     DecodedLine decoded;
     decoded.channel = channelOfLine(line);
-    decoded.hundredths = hundredthsOf(line.substr(tagLength));
+    decoded.hundredths = valueOfLine(line);
     if (decoded.hundredths) return decoded;
     try {
         reportUnreadableLine(line);

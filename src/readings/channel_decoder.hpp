@@ -31,9 +31,11 @@ inline constexpr std::size_t shortestDecodedLine = 3;
 int channelOfLine(std::string_view line);
 
 // Decodes a line (without its line feed, shortestDecodedLine bytes or more): its channel, and
-// the exact number after its first two bytes in hundredths. A line without a usable number
-// prints an error line to standard output (its bytes made safe for the terminal, at a bounded
-// rate).
+// the exact number after its first two bytes in hundredths. The number may have white space
+// before it, and after it only white space (carriage return included) and the unit "V" or
+// "v"; the line must be well-formed UTF-8 without control bytes but tab and carriage return.
+// Any other line is unreadable: it has no value and prints an error line to standard output
+// (its bytes made safe for the terminal, at a bounded rate).
 DecodedLine decodeLine(std::string_view line);
 
 // The rate limit of the error lines about lines from the instrument, shared by all reads of

@@ -33,6 +33,7 @@ public:
     explicit Cursor(std::string_view text) : text(text) {}
     char peek(std::size_t ahead = 0) const { return at + ahead < text.size() ? text[at + ahead] : '\0'; }
     void skip(std::size_t count = 1) { at += count; }
+    std::size_t position() const { return at; }
 
 private:
     std::string_view text;
@@ -156,7 +157,7 @@ bool startsHexadecimal(const Cursor& cursor) {
 
 }  // namespace
 
-std::optional<std::int32_t> hundredthsOf(std::string_view text) {
+LeadingNumber leadingNumberOf(std::string_view text) {
     Cursor cursor(text);
     while (isSpace(cursor.peek())) cursor.skip();
     const bool negative = cursor.peek() == '-';
@@ -168,7 +169,12 @@ std::optional<std::int32_t> hundredthsOf(std::string_view text) {
     } else {
         magnitude = decimalHundredths(cursor);
     }
-    if (!magnitude || *magnitude > (negative ? largestNegative : largestPositive)) return std::nullopt;
+    LeadingNumber number;
+    number.length = std::min(cursor.position(), text.size());
+    if (!magnitude || *magnitude > (negative ? largestNegative : largestPositive)) return number;
     const auto value = static_cast<std::int64_t>(*magnitude);
-    return static_cast<std::int32_t>(negative ? -value : value);
+    number.hundredths = static_cast<std::int32_t>(negative ? -value : value);
+    return number;
 }
+
+std::optional<std::int32_t> hundredthsOf(std::string_view text) { return leadingNumberOf(text).hundredths; }

@@ -28,7 +28,7 @@ bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
-Utf8Sequence utf8SequenceAt(const std::string& text, std::size_t at) {
+Utf8Sequence utf8SequenceAt(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const SequenceRule rule = ruleFor(lead);
     if (rule.length == 0) return {};

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 // The sequence that starts at text[at]. A well-formed character (an ASCII byte included)
 // takes all its bytes. A malformed one (a stray continuation byte, an overlong form, a
@@ -16,4 +16,4 @@ struct Utf8Sequence {
     char32_t code = 0;  // the character, when well-formed
 };
 
-Utf8Sequence utf8SequenceAt(const std::string& text, std::size_t at);
+Utf8Sequence utf8SequenceAt(std::string_view text, std::size_t at);

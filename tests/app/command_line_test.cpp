@@ -53,13 +53,25 @@ TEST(CommandLine, PortNamesThePortToConnectToAndListStandsAlone) {
     EXPECT_NE(usageText().find("--list"), std::string::npos);
 }
 
+// The path people type is the port's name: the panel and the logger get "ttyUSB0" alike.
+TEST(CommandLine, PortInTheDevFolderIsTakenByItsName) {
+    EXPECT_EQ(parse({"--port", "/dev/ttyUSB0"}).portName.value_or(""), "ttyUSB0");
+    const CommandLine logger = parse({"--no-window", "--port", "/dev/ttyACM1", "--record", "r.csv"});
+    EXPECT_EQ(logger.action, CommandAction::RunLogger);
+    EXPECT_EQ(logger.portName.value_or(""), "ttyACM1");
+    EXPECT_EQ(parse({"--port", "/dev/serial/by-id/usb-x"}).problem,
+              "--port takes a port name as --list shows it (ttyUSB0, COM3), not '/dev/serial/by-id/usb-x'");
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnow) {
     const std::vector<std::vector<const char*>> cases{
         {"--verbose"}, {"extra"}, {"--record"}, {"--record", ""}, {"--record", "a", "--record", "b"},
         {"--version", "--help"}, {"--help", "x"}, {"--record", "a", "--version"}, {"-h", "-h"}, {"-v"},
         {"--port"}, {"--port", ""}, {"--port", "a", "--port", "b"}, {"--list", "--port", "a"},
-        {"--port", "a", "--list"}, {"--list", "x"}, {"--port", "/dev/ttyUSB0"}, {"--port", "..\\COM3"},
-        {"--port", "tty\tUSB0"}};
+        {"--port", "a", "--list"}, {"--list", "x"}, {"--port", "..\\COM3"}, {"--port", "tty\tUSB0"},
+        // Only the /dev/ folder's plain names: links by id or elsewhere are not ports as listed.
+        {"--port", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"}, {"--port", "/dev/"}, {"--port", "/dev//ttyUSB0"},
+        {"--port", "/tmp/ttyUSB0"}, {"--port", "dev/ttyUSB0"}, {"--port", "/dev/tty\x1bUSB0"}};
     for (const auto& arguments : cases) {
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.action, CommandAction::Refuse) << arguments.front();

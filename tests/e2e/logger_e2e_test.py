@@ -32,14 +32,15 @@ def without_display():
 class LoggerRun:
     """The simulator on a pseudo-terminal and the demo binary as a windowless logger of
     ttyUSB0 in a folder without pictures or fonts; listed=False leaves the port out of the tree
-    until plug_in()."""
+    until plug_in(). port is what --port says; rate and simulator_options go to the simulator."""
 
-    def __init__(self, arguments, listed=True):
+    def __init__(self, arguments, listed=True, port=PORT, rate=20, simulator_options=()):
         self.work = tempfile.mkdtemp(prefix="tqr350-logger-")
         self.simulator = self.logger = None
         try:
             self.environment = without_display()
-            self.simulator = Simulator(env_path("TQR350_SIMULATOR"), SIMULATED, self.environment, rate=20)
+            self.simulator = Simulator(env_path("TQR350_SIMULATOR"), SIMULATED, self.environment, rate=rate,
+                                       options=simulator_options)
             self.port_root = os.path.join(self.work, "port")
             os.makedirs(os.path.join(self.port_root, "sys", "class", "tty"))
             os.makedirs(os.path.join(self.port_root, "dev"))
@@ -47,7 +48,7 @@ class LoggerRun:
                 self.plug_in()
             self.logger = subprocess.Popen(
                 [env_path("TQR350_DEMO"), os.path.join(self.port_root, "sys"), os.path.join(self.port_root, "dev"),
-                 "--no-window", "--port", PORT] + list(arguments),
+                 "--no-window", "--port", port] + list(arguments),
                 cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                 env=self.environment)
             self.stdout = LineLog(self.logger.stdout, "logger stdout")

@@ -203,13 +203,25 @@ def refused_files_end_the_start():
         with open(locked, "wb") as ours:
             ours.write(HEADER + b"\n")
         os.chmod(locked, 0o444)
+        pipe = os.path.join(work, "pipe")
+        os.mkfifo(pipe)
+        null_link = os.path.join(work, "null-link")
+        os.symlink("/dev/null", null_link)
+        # A terminal as the instrument's port is: it must receive nothing.
+        port, port_side = os.openpty()
+        os.set_blocking(port, False)
         os.chmod(work, 0o555)  # open to every user, writable by none but root
+        device = b"it is a device, not a file"
         cases = [
             (foreign, False, b"its first line is not time,C1,C2,C3,C4"),
             (work, False, b"it is a folder"),
             (os.path.join(work, "missing", "readings.csv"), False, b"No such file or directory"),
             (locked, True, b"Permission denied"),
             (os.path.join(work, "new.csv"), True, b"Permission denied"),
+            ("/dev/full", False, device),
+            (null_link, False, device),
+            (os.ttyname(port_side), False, device),
+            (pipe, False, b"it is a pipe, not a file"),
         ]
         runs = [(demo, ["/tmp", "/tmp"], case) for case in cases] + [(env_path("TQR350_PANEL"), [], cases[0])]
         for program, folders, (path, as_unprivileged, reason) in runs:
@@ -223,26 +235,47 @@ def refused_files_end_the_start():
             check(result.stdout == expected, "%s: printed %r" % (path, result.stdout))
             check((sorted(os.listdir(work)), read_bytes(foreign), read_bytes(locked)) == before,
                   "%s: the folder changed" % path)
+        try:
+            received = os.read(port, 4096)
+        except BlockingIOError:
+            received = b""
+        check(received == b"", "the port received %r" % received)
+        os.close(port)
+        os.close(port_side)
     finally:
         unprivileged.close()
         os.chmod(work, 0o700)
         shutil.rmtree(work, ignore_errors=True)
 
 
+class SizeLimitedPanelRun(PanelRun):
+    """The panel under a file size limit of one block, SIGXFSZ ignored: a write past it fails
+    as on a full disk, after the part of it that fits."""
+
+    def _start_panel(self, command, folder):
+        super()._start_panel(["sh", "-c", 'trap "" XFSZ; ulimit -f 1 && exec "$@"', "sh"] + command, folder)
+
+
 def failed_write_stops_recording_only():
-    error = b"Error: Recording to /dev/full stopped: No space left on device"
-    run = PanelRun(FIRST_VALUES, ["--record", "/dev/full"])
+    work = tempfile.mkdtemp(prefix="tqr350-record-")
+    log = os.path.join(work, "readings.csv")
+    error = b"Error: Recording to " + log.encode() + b" stopped: File too large"
+    run = SizeLimitedPanelRun(FIRST_VALUES, ["--record", log])
     try:
         wait_for_start(run)
-        check(run.stdout.snapshot()[:1] == [recording_line("/dev/full")], "no recording line: " + run.stdout.dump())
+        check(run.stdout.snapshot()[:1] == [recording_line(log)], "no recording line: " + run.stdout.dump())
         first = connect_with(run, CONNECT_KEY)
         run.stdout.wait_for(error)
+        rows = recorded_rows(log, HEADER + b"\n")
+        check(rows and all(values == FIRST_ROW_VALUES for _, values in rows), "rows: %r" % rows)
         run.simulator.command("values " + SECOND_VALUES)
         run.wait_for_screen("the readout to go on", lambda shot: not shot.same(first, READOUT_AREA))
         close_and_expect(run, closed_lines=1)
         check(run.stdout.count(error) == 1, "the error line is not there once: " + run.stdout.dump())
+        check(recorded_rows(log, HEADER + b"\n") == rows, "rows came after the failed write")
     finally:
         run.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 CASES = {

@@ -115,6 +115,13 @@ def bursts():
     check(all(line.startswith(b"G \x1b") and b"\n" not in line for line in lines), "bad garbage %r" % lines)
     check(len(set(lines)) > 1, "every garbage line is the same")
 
+    # Noise: 4096 random bytes a burst, of every value, line feeds included.
+    process, terminal = start("--noise", "--fault-every", "1", "--rate", "50", "--hangup-after", "3")
+    noise = read_until_hang_up(terminal)
+    finish(process)
+    check(len(noise) == 3 * 4096, "expected 3 bursts of noise, got %d bytes" % len(noise))
+    check(len(set(noise)) > 200 and b"\n" in noise, "not noise of every byte value: %r" % noise[:200])
+
     # Nothing piles up while nobody reads: at most the burst sent before the reader lagged
     # (two, should a tick look before the kernel has queued the previous burst).
     process, terminal = start("--values", VALUES, "--rate", "20")

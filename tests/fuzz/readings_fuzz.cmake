@@ -42,7 +42,7 @@ set(fuzz_sources
   ${fuzz_source_dir}/readings_fuzzer.cpp
   ${src_dir}/readings/decimal_hundredths.cpp ${src_dir}/readings/channel_decoder.cpp
   ${src_dir}/readings/line_joiner.cpp ${src_dir}/readings/reading_assembler.cpp
-  ${src_dir}/text/console_text.cpp ${src_dir}/text/utf8_sequence.cpp ${src_dir}/text/console_flood_limit.cpp)
+  ${src_dir}/text/console_text.cpp ${src_dir}/text/plain_text.cpp ${src_dir}/text/utf8_sequence.cpp ${src_dir}/text/console_flood_limit.cpp)
 file(GLOB fuzz_headers ${src_dir}/readings/*.hpp ${src_dir}/text/*.hpp ${src_dir}/serial/port_types.hpp
      ${PROJECT_SOURCE_DIR}/tests/readings/decimal_reference.hpp)
 add_custom_command(

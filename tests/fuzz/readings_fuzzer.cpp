@@ -5,7 +5,8 @@
 //   digits, give its hundredths.
 // - The bytes go through the assembler in one read and cut into two: the same readings either
 //   way while no line of another tag brings a value (those count per read), the unfinished
-//   line never beyond its limit, and no console byte that acts on a terminal.
+//   line never beyond its limit, and console lines of plain UTF-8 (nothing that acts on a
+//   terminal, no byte that is not UTF-8).
 // Any difference, crash or undefined behaviour aborts.
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include "channel_decoder.hpp"
 #include "decimal_hundredths.hpp"
 #include "decimal_reference.hpp"
+#include "plain_text.hpp"
 #include "reading_assembler.hpp"
 
 namespace {
@@ -165,12 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Readings whole = assemble(bytes, {}, console);
     const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
     const Readings cutInTwo = assemble(bytes, {cut}, console);
-    const bool terminalSafe = std::none_of(console.begin(), console.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && c != '\n' && c != '\r' && c != '\t') || byte == 0x7f;
-    });
+    std::string consoleLines = console;
+    std::replace(consoleLines.begin(), consoleLines.end(), '\n', ' ');
+    const bool terminalSafe = isPlainText(consoleLines);
     if (!terminalSafe) {
-        std::cerr << "console bytes that act on a terminal:\n" << console;
+        std::cerr << "console bytes that act on a terminal or are not UTF-8:\n" << console;
         std::abort();
     }
     if (whole != cutInTwo && !holdsUntaggedValue(bytes)) {

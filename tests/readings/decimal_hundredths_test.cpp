@@ -81,6 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
                     // "0x" without a hexadecimal digit is the number 0 followed by text.
                     PrefixCase{"0x", 0}, PrefixCase{"0xg", 0}, PrefixCase{"0x.p1", 0}));
 
+// Where the number ends, so that what follows it can be judged: an exponent or a hexadecimal
+// form without its digits is not part of it.
+TEST(LeadingNumber, EndsWhereTheNumberEnds) {
+    const struct {
+        std::string text;
+        std::size_t length;
+    } cases[] = {{" \t7 V", 3},  {"1.2.3", 3}, {"1e+", 1}, {"1.5e2x", 5}, {"0xg", 1},
+                 {"0x1p4V", 5}, {"-0x1.8p1 ", 8}, {"12 34", 2}, {"7-8", 1}, {"1\0" "2"s, 1}};
+    for (const auto& c : cases) {
+        const LeadingNumber number = leadingNumberOf(c.text);
+        EXPECT_TRUE(number.hundredths.has_value()) << c.text;
+        EXPECT_EQ(number.length, c.length) << c.text;
+    }
+}
+
 // Random decimal strings of up to nine digits, with signs, points and exponents, each against
 // the reference; the seed is fixed, so a failure comes back the same.
 TEST(ExactDecimal, RandomNumbersAgreeWithTheReference) {

@@ -158,13 +158,24 @@ TEST_F(Assembler, AChannelAgainOrOutOfOrderDropsTheUnfinishedReading) {
 
 // Lines of other tags keep the old rule: four values that one read finishes, by position.
 TEST_F(Assembler, UntaggedLinesCountByPositionWithinOneRead) {
-    EXPECT_EQ(feed({"1:1.5\r\n2:2.25\r\n##-0.5\r\n\0\0" "10\r\n"s}), (std::vector<Values>{{150, 225, -50, 1000}}));
+    EXPECT_EQ(feed({"1:1.5\r\n2:2.25\r\n##-0.5\r\n~~10 V\r\n"}), (std::vector<Values>{{150, 225, -50, 1000}}));
     EXPECT_EQ(last.readout, shows(150, 225, -50, 1000));
     EXPECT_EQ(feed({"1:1\r\n2:2\r\n3:3\r\n"}), std::vector<Values>{});
     EXPECT_EQ(feed({"1:1\n2:2\n3:3\n4:4\n1:1\n2:2\n3:3\n4:4\n"}), std::vector<Values>{});
     EXPECT_EQ(feed({"1:1\r\n2:2\r\n", "3:3\r\n4:4\r\n"}), std::vector<Values>{});
     // A fifth line of another tag after a tagged burst changes nothing.
     EXPECT_EQ(feed({burst("1", "2", "3", "4") + "E 1\r\n"}), (std::vector<Values>{{100, 200, 300, 400}}));
+}
+
+// Random bytes once made the reading 3.00,9.00,8.00,4.00 of lines like these: a digit behind a
+// tag of noise, and more noise after it. They are unreadable lines now, and a read needs four
+// good lines of other tags for a reading.
+TEST_F(Assembler, NoiseLinesOfOtherTagsMakeNoReading) {
+    const std::string noise = "\xf3\x01" "3\x9c\xff\r\n" "k\x1b" "9\r\n" "\xc3\xa9" "8\x07\n" "Qw4,2\r\n";
+    EXPECT_EQ(feed({noise}), std::vector<Values>{});
+    EXPECT_EQ(last.readout, std::nullopt);
+    EXPECT_EQ(feed({noise + "1:1\r\n2:2\r\n3:3\r\n"}), std::vector<Values>{});
+    EXPECT_EQ(feed({noise + "1:1\r\n2:2\r\n3:3\r\n4:4\r\n"}), (std::vector<Values>{{100, 200, 300, 400}}));
 }
 
 TEST_F(Assembler, SilenceShowsNoValueButKeepsTheUnfinishedLine) {

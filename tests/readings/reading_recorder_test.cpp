@@ -20,10 +20,14 @@
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #endif
 
 namespace fs = std::filesystem;
@@ -294,40 +298,75 @@ TEST_F(RecorderFiles, TakesAWindowsPathWithDriveLetterAndBackslashes) {
     const std::string rows = recordTwoRows(recorder);
     EXPECT_EQ(contentsOf(log), header + rows);
 }
-#else
-TEST_F(RecorderFiles, AFailedWriteSaysSoOnceAndEndsTheRecording) {
-    ReadingRecorder recorder;
-    std::string problem;
-    ASSERT_TRUE(recorder.start("/dev/full", problem)) << problem;
-    recorder.record(readingOf(firstValues));
-    recorder.record(readingOf(secondValues));
-    EXPECT_FALSE(recorder.isRecording());
-    EXPECT_EQ(console.text(), "Error: Recording to /dev/full stopped: No space left on device\n");
-}
 
-// A pipe gets the header and the rows; one without a reader is refused, and a reader that
-// goes away ends the recording instead of stopping the panel.
-TEST_F(RecorderFiles, WritesToAPipeWhileItHasAReader) {
+// A device name in any form is refused before it is opened: it may be the instrument's port.
+TEST_F(RecorderFiles, RefusesDeviceNamesWithoutOpeningThem) {
+    for (const std::string path : {"NUL", "nul", "\\\\.\\NUL", "CON:", "COM3", "\\\\.\\COM3"}) {
+        ReadingRecorder recorder;
+        std::string problem;
+        EXPECT_FALSE(recorder.start(path, problem)) << path;
+        EXPECT_EQ(problem, "it is a device, not a file") << path;
+    }
+}
+#else
+// Only a regular file takes rows. Everything else is refused before it is opened: a device
+// may be the instrument's own port, which must never receive a byte.
+TEST_F(RecorderFiles, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string port = ptsname(terminal);
     const std::string pipe = (folder / "pipe").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string socketPath = (folder / "socket").string();
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path) << socketPath;
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink(port, folder / "port-link");
+    fs::create_symlink("/dev/null", folder / "null-link");
+
+    const std::string device = "it is a device, not a file";
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {{"/dev/full", device},
+                 {"/dev/null", device},
+                 {port, device},
+                 {(folder / "port-link").string(), device},
+                 {(folder / "null-link").string(), device},
+                 {pipe, "it is a pipe, not a file"},
+                 {socketPath, "it is a socket, not a file"},
+                 {folder.string(), "it is a folder"}};
+    for (const auto& c : cases) {
+        ReadingRecorder recorder;
+        std::string problem;
+        EXPECT_FALSE(recorder.start(c.path, problem)) << c.path;
+        EXPECT_EQ(problem, c.reason) << c.path;
+        EXPECT_FALSE(recorder.isRecording()) << c.path;
+        recorder.record(readingOf(firstValues));
+    }
+    char byte = 0;
+    EXPECT_EQ(read(terminal, &byte, 1), -1) << "the port received a byte";
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(console.text(), "");
+    close(listener);
+    close(terminal);
+}
+
+TEST_F(RecorderFiles, RecordsThroughALinkToAFile) {
+    const fs::path link = folder / "link.csv";
+    fs::create_symlink(log, link);
     ReadingRecorder recorder;
     std::string problem;
-    EXPECT_FALSE(recorder.start(pipe, problem));
-    EXPECT_EQ(problem, "No such device or address");
-
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_TRUE(recorder.start(pipe, problem)) << problem;
-    const auto when = std::chrono::system_clock::now();
-    recorder.record(readingOf(firstValues, when));
-    std::string received(4096, '\0');
-    received.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(reader, &received[0], received.size()))));
-    EXPECT_EQ(received, header + recordingRow(readingOf(firstValues, when)));
-
-    close(reader);
-    recorder.record(readingOf(secondValues));
-    EXPECT_FALSE(recorder.isRecording());
-    EXPECT_EQ(console.text(), "Error: Recording to " + pipe + " stopped: Broken pipe\n");
+    ASSERT_TRUE(recorder.start(link.string(), problem)) << problem;
+    const std::string rows = recordTwoRows(recorder);
+    EXPECT_EQ(contentsOf(log), header + rows);
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 // A file size limit takes the first bytes of a row and refuses the rest, as a full disk can.
@@ -344,6 +383,7 @@ TEST_F(RecorderFiles, ARowCutShortIsTakenBackWhole) {
     limited.rlim_cur = header.size() + 10;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     recorder.record(readingOf(firstValues));
+    recorder.record(readingOf(secondValues));  // the recording has ended: nothing more is said
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousAction);
 

@@ -32,10 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
         SafeCase{"Utf8IsKept", "FT232R \xc3\xa9\xe2\x82\xac \xf0\x9f\x98\x80", "FT232R \xc3\xa9\xe2\x82\xac \xf0\x9f\x98\x80"},
         // U+009B is a CSI to terminals that take C1 controls; a lone 0x9B is one in 8-bit mode.
         SafeCase{"C1ControlsInUtf8AndAlone", "a\xc2\x9b" "2J b\x9b" "2J c\xc2\xa0", "a\\xC2\\x9B2J b\\x9B2J c\xc2\xa0"},
-        // Overlong forms could decode to ESC in a lax terminal; bytes that no decoder takes
-        // as a control show as they are.
-        SafeCase{"OverlongAndStrayBytes", "\xc0\x9b \xe0\x80\x9b \xe9t\xff", "\xc0\\x9B \xe0\\x80\\x9B \xe9t\xff"},
-        SafeCase{"CutCharacterAtTheEnd", "ok\xe2\x82", "ok\xe2\\x82"}),
+        // Overlong forms could decode to ESC in a lax terminal; a journal stores a line with
+        // any byte outside UTF-8 as binary.
+        SafeCase{"OverlongAndStrayBytes", "\xc0\x9b \xe0\x80\x9b \xe9t\xff", "\\xC0\\x9B \\xE0\\x80\\x9B \\xE9t\\xFF"},
+        SafeCase{"Latin1HighBytes", "caf\xe9 \xa0\xb0" "C \xc3\xa9", "caf\\xE9 \\xA0\\xB0C \xc3\xa9"},
+        SafeCase{"SurrogateAndBeyondU10FFFF", "\xed\xa0\x80 \xf4\x90\x80\x80", "\\xED\\xA0\\x80 \\xF4\\x90\\x80\\x80"},
+        SafeCase{"CutCharacterAtTheEnd", "ok\xe2\x82", "ok\\xE2\\x82"},
+        SafeCase{"CutCharacterBeforeACharacter", "\xe2\x82\xc3\xa9", "\\xE2\\x82\xc3\xa9"}),
     [](const testing::TestParamInfo<SafeCase>& info) { return std::string(info.param.name); });
 
 // An echo is cut at a character, never inside one, and made safe after the cut.

@@ -104,7 +104,8 @@ std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values
         const std::size_t cut = std::min<std::size_t>(3, text.find('\r'));  // after "A " and one character
         return {text.substr(0, cut), text.substr(cut)};
     }
-    case BurstKind::Garbage:  // garbageLines makes those
+    case BurstKind::Garbage:  // garbageLines and noiseBytes make those
+    case BurstKind::Noise:
     case BurstKind::Regular:
         break;
     }
@@ -124,6 +125,13 @@ std::string garbageLines(std::mt19937& generator) {
         text += "\r\n";
     }
     return text;
+}
+
+std::string noiseBytes(std::mt19937& generator) {
+    std::uniform_int_distribution<int> byteValue(0, 255);
+    std::string bytes(noiseBytesPerBurst, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(byteValue(generator));
+    return bytes;
 }
 
 std::string unescapeText(const std::string& text) {

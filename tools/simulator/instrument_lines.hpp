@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -51,13 +52,17 @@ std::pair<std::string, std::string> splitAfterLine(const std::string& text, std:
 std::vector<std::string> linesOf(const std::string& text);
 
 // The writes of one burst: one string for every kind but Split and PauseInLine, which have
-// two. Garbage bursts come from garbageLines.
+// two. Garbage and noise bursts come from garbageLines and noiseBytes.
 std::vector<std::string> composeBurst(BurstKind kind, const ChannelTexts& values);
 
 // Eight lines of random bytes: a two-byte tag, an ESC byte where the number would be (so that
 // no line reads as a number), then up to 24 random bytes of any value but the line feed, and
 // "\r\n".
 std::string garbageLines(std::mt19937& generator);
+
+// Bytes of every value at random, line feeds included: no lines but by chance.
+inline constexpr std::size_t noiseBytesPerBurst = 4096;
+std::string noiseBytes(std::mt19937& generator);
 
 // Turns the escapes \r, \n, \t, \\ and \xNN (two hex digits) of a command's text into
 // their bytes; other backslashes stay as they are.

@@ -100,7 +100,7 @@ public:
         } else if (verb == "burst") {
             auto kind = burstKindNamed(argument.empty() ? "regular" : argument);
             if (kind) sendBurst(*kind);
-            else complain("burst wants regular, bad-line, five-lines, split, pause-in-line or garbage, not '" + argument + "'");
+            else complain("burst wants regular, bad-line, five-lines, split, pause-in-line, garbage or noise, not '" + argument + "'");
         } else if (verb == "raw" && !argument.empty()) {
             terminal.send(simulator::unescapeText(argument));
         } else if (verb == "bad") {
@@ -131,6 +131,7 @@ private:
         if (name == "split") return BurstKind::Split;
         if (name == "pause-in-line") return BurstKind::PauseInLine;
         if (name == "garbage") return BurstKind::Garbage;
+        if (name == "noise") return BurstKind::Noise;
         return std::nullopt;
     }
 
@@ -147,6 +148,7 @@ private:
     std::vector<std::string> burstWrites(BurstKind kind) {
         ++burstsSent;
         if (kind == BurstKind::Garbage) return {simulator::garbageLines(noise)};
+        if (kind == BurstKind::Noise) return {simulator::noiseBytes(noise)};
         return simulator::composeBurst(kind, currentValues());
     }
 
@@ -188,7 +190,7 @@ private:
     const simulator::Options& options;
     PseudoTerminal& terminal;
     simulator::DriftingChannels drift;
-    std::mt19937 noise;  // the bytes of garbage bursts
+    std::mt19937 noise;  // the bytes of garbage and noise bursts
     std::vector<std::string> fixedValues;
     std::optional<simulator::CountingChannels> counting;
     int badChannel = -1;  // the channel whose line says "ERR", -1 for none

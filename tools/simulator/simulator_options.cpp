@@ -31,6 +31,7 @@ std::optional<BurstKind> faultNamed(const std::string& option) {
     if (option == "--split") return BurstKind::Split;
     if (option == "--pause-in-line") return BurstKind::PauseInLine;
     if (option == "--garbage") return BurstKind::Garbage;
+    if (option == "--noise") return BurstKind::Noise;
     return std::nullopt;
 }
 
@@ -139,7 +140,7 @@ ParseResult parseOptions(const std::vector<std::string>& arguments) {
             options.silent = true;
         } else if (const auto kind = faultNamed(option)) {
             if (!setFault(*kind))
-                return refuse("choose at most one of --bad-line, --five-lines, --split, --pause-in-line and --garbage");
+                return refuse("choose at most one of --bad-line, --five-lines, --split, --pause-in-line, --garbage and --noise");
         } else if (option == "--fault-every" || option == "--hangup-after" || option == "--seed") {
             auto value = takesValue();
             std::uint32_t count = 0;
@@ -207,6 +208,9 @@ Options:
                       line ends
   --garbage           fault: eight lines of random bytes (control bytes included), each
                       with an ESC byte where its number would be
+  --noise             fault: 4096 random bytes of every value, line feeds included, as a
+                      wrong baud rate or a loose ground brings (--fault-every 1 --rate 1000:
+                      nothing but noise, as fast as it is read)
   --fault-every N     with a fault, every N-th burst is faulty (default 2)
   --count-up          every burst adds 0.01 to each value of --values (at most two decimals
                       each), so that every burst can be told from the others
@@ -220,7 +224,7 @@ Options:
                         values A,B,C,D | drift      fixed or drifting values
                         pause | hold | resume       stop the bursts; send only "\r\n" at the
                                                     rate instead; send bursts again
-                        burst [regular|bad-line|five-lines|split|pause-in-line|garbage]
+                        burst [regular|bad-line|five-lines|split|pause-in-line|garbage|noise]
                                                     send one burst now
                         raw TEXT                    send TEXT now (\r, \n, \t, \\ and \xNN escapes)
                         bad A|B|C|D|none            from now on that channel's line says "ERR"

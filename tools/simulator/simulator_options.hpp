@@ -17,6 +17,7 @@ enum class BurstKind {
     Split,      // the four lines in two writes with a pause between them
     PauseInLine,  // the same, cut inside the first line, so the second write holds four line ends
     Garbage,      // eight lines of random bytes, each with an ESC where its number would be
+    Noise,        // random bytes of every value, line feeds included: a wrong baud rate
 };
 
 struct Options {
