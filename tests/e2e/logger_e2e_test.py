@@ -31,9 +31,9 @@ def without_display():
 class LoggerRun:
     """The simulator on a pseudo-terminal and the demo binary as a windowless logger of
     ttyUSB0 in a folder without pictures or fonts; listed=False leaves the port out of the tree
-    until plug_in()."""
+    until plug_in(); wrapper is a command that runs the logger (such as strace)."""
 
-    def __init__(self, arguments, listed=True):
+    def __init__(self, arguments, listed=True, wrapper=()):
         self.work = tempfile.mkdtemp(prefix="tqr350-logger-")
         self.simulator = self.logger = None
         try:
@@ -45,7 +45,7 @@ class LoggerRun:
             if listed:
                 self.plug_in()
             self.logger = subprocess.Popen(
-                [env_path("TQR350_DEMO"), os.path.join(self.port_root, "sys"), os.path.join(self.port_root, "dev"),
+                list(wrapper) + [env_path("TQR350_DEMO"), os.path.join(self.port_root, "sys"), os.path.join(self.port_root, "dev"),
                  "--no-window", "--port", PORT] + list(arguments),
                 cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                 env=self.environment)
