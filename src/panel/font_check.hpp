@@ -5,8 +5,8 @@
 #include <SFML/Graphics/Font.hpp>
 #include <string>
 
-// True when every character of characters has a glyph at characterSize: an advance, and for
-// every character but the space, a shape.
+// True when every character of characters has a glyph at characterSize: a shape, or for the
+// space an advance.
 bool fontDrawsCharacters(const sf::Font& font, const std::string& characters, unsigned characterSize);
 
 // Printable ASCII, from the space to the tilde: what the status line may show.
