@@ -57,7 +57,7 @@ inline sf::Vector2f rectSize(const sf::FloatRect& rect) {
 // The window's icon (on X11 _NET_WM_ICON), from a loaded picture.
 inline void setWindowIcon(sf::Window& window, const sf::Image& icon) {
 #if SFML_VERSION_MAJOR >= 3
-    window.setIcon(icon);
+    window.setIcon(icon.getSize(), icon.getPixelsPtr());
 #else
     window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
 #endif
