@@ -59,6 +59,7 @@ install(CODE "
 # for the service). dpkg keeps a changed /etc/default/tqr350-logger through upgrades (it is a
 # conffile) with its mode; postinst takes away the others' access an older copy gave.
 file(WRITE ${staged}/conffiles "/etc/default/tqr350-logger\n")
+install(FILES ${packaging}/linux/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tqr350)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${staged}/conffiles ${packaging}/linux/postinst)
 
 # The Debian package: dependencies from the binary (dpkg-shlibdeps), stripped, root's files.
