@@ -115,8 +115,10 @@ def logger_stays_inside_the_sandbox():
         subscriber = Subscriber(broker.start(), READINGS)
         trace = os.path.join(work, "trace")
         csv = os.path.join(work, "rows.csv")
+        # LeakSanitizer cannot work under ptrace: a sanitizer build runs without it here.
+        no_leak_check = "ASAN_OPTIONS=%s:detect_leaks=0" % os.environ.get("ASAN_OPTIONS", "")
         run = LoggerRun(["--record", csv, "--publish", broker.url(PREFIX)],
-                        wrapper=[shutil.which("strace") or "strace", "-f", "-qq", "-o", trace])
+                        wrapper=[shutil.which("strace") or "strace", "-f", "-qq", "-o", trace, "-E", no_leak_check])
         subscriber.wait_for_readings(READINGS, 5)
         os.kill(tracee_of(run.logger), signal.SIGTERM)
         status = run.logger.wait(WAIT)
