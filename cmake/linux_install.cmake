@@ -52,11 +52,15 @@ install(CODE "
     set(tqr350_defaults_dir \"\${CMAKE_INSTALL_PREFIX}/etc/default\")
   endif()
   file(INSTALL DESTINATION \"\${tqr350_defaults_dir}\" TYPE FILE RENAME tqr350-logger
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
        FILES \"${packaging}/linux/tqr350-logger.default\")
 ")
-# dpkg keeps a changed /etc/default/tqr350-logger through upgrades: it is a conffile.
+# The defaults file may hold the broker's password: 0640 root:root (systemd reads it as root
+# for the service). dpkg keeps a changed /etc/default/tqr350-logger through upgrades (it is a
+# conffile) with its mode; postinst takes away the others' access an older copy gave.
 file(WRITE ${staged}/conffiles "/etc/default/tqr350-logger\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${staged}/conffiles)
+install(FILES ${packaging}/linux/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tqr350)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${staged}/conffiles ${packaging}/linux/postinst)
 
 # The Debian package: dependencies from the binary (dpkg-shlibdeps), stripped, root's files.
 set(CPACK_GENERATOR DEB)

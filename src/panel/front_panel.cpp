@@ -6,6 +6,7 @@
 
 #include "asset_location.hpp"
 #include "draw_pass.hpp"
+#include "font_check.hpp"
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
@@ -15,6 +16,8 @@
 #include "redraw_policy.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
+#include "window_fit.hpp"
+#include "window_identity.hpp"
 #include "window_wait.hpp"
 
 namespace {
@@ -23,15 +26,23 @@ constexpr unsigned windowWidth = 829;
 constexpr unsigned windowHeight = 603;
 constexpr unsigned bitsPerPixel = 32;
 constexpr const char* windowTitle = "Veltrane Labs | TQR350";
+// The window's class, as the desktop entry's StartupWMClass says.
+constexpr const char* windowClassName = "tqr350";
 constexpr unsigned frameRateLimit = 60;
 // While nothing happens the loop still wakes this often, for what comes with time alone: a
 // changed port list, the held-back count of a flood, the picture drawn again.
 constexpr std::chrono::milliseconds longestSleep{250};
 
-// Opens the font and sets up the text that uses it. Prints the error line on failure.
-bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned characterSize,
-              sf::Vector2f position, const sf::String& initialString) {
-    if (!sfml_compat::openFont(font, path)) {
+// What each font must draw: the readout's tags, digits and over-limit sign; the status
+// line's printable ASCII; the unit.
+constexpr const char* readoutCharacters = "C0123456789-.L ";
+constexpr const char* unitCharacters = "V";
+
+// Opens the font, checks that it draws the characters needed, and sets up the text that uses
+// it. Prints the error line on failure.
+bool loadText(sf::Font& font, sf::Text& text, const std::string& path, const std::string& needed,
+              unsigned characterSize, sf::Vector2f position, const sf::String& initialString) {
+    if (!sfml_compat::openFont(font, path) || !fontDrawsCharacters(font, needed, characterSize)) {
         std::cout << "Error loading font" << std::endl;
         return false;
     }
@@ -52,6 +63,8 @@ bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::strin
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
     while (sfml_compat::pollEvent(window, event, key)) {
+        if (event == sfml_compat::WindowEvent::Resized)
+            window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
             runPressStep(keeper, window, selectedPortName, displayOn);
@@ -76,6 +89,11 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
 
     sf::RenderWindow window;
     sfml_compat::openWindow(window, windowWidth, windowHeight, bitsPerPixel, windowTitle);
+    static_cast<void>(window.setActive(true));  // the class is set through the context's connection
+    setWindowClassName(sfml_compat::windowHandleNumber(window), windowClassName);
+    // The icon is no essential: without it (SFML says why) the window keeps the system's.
+    sf::Image icon;
+    if (icon.loadFromFile(assetPath(assets, "medias/tqr350_icon.png"))) sfml_compat::setWindowIcon(window, icon);
 
     // The scene. Every object is a local, so a failed load releases what was built so far
     // in reverse order, and so does the end of the run.
@@ -98,17 +116,20 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
 
     sf::Font statusFont;
     sf::Text statusText = sfml_compat::makeText(statusFont);
-    if (!loadText(statusFont, statusText, assetPath(assets, "fonts/DejaVuSansMono.ttf"), 16, {190.f, 90.f}, ""))
+    if (!loadText(statusFont, statusText, assetPath(assets, "fonts/DejaVuSansMono.ttf"), printableAscii(), 16,
+                  {190.f, 90.f}, ""))
         return 1;
 
     sf::Font readoutFont;
     sf::Text readoutText = sfml_compat::makeText(readoutFont);
-    if (!loadText(readoutFont, readoutText, assetPath(assets, "fonts/7segment.ttf"), 70, {190.f, 90.f}, "\n"))
+    if (!loadText(readoutFont, readoutText, assetPath(assets, "fonts/7segment.ttf"), readoutCharacters, 70,
+                  {190.f, 90.f}, "\n"))
         return 1;
 
     sf::Font unitFont;
     sf::Text unitText = sfml_compat::makeText(unitFont);
-    if (!loadText(unitFont, unitText, assetPath(assets, "fonts/DejaVuSansMono.ttf"), 63, {480.f, 95.f},
+    if (!loadText(unitFont, unitText, assetPath(assets, "fonts/DejaVuSansMono.ttf"), unitCharacters, 63,
+                  {480.f, 95.f},
                   "V\r\nV\r\nV\r\nV"))
         return 1;
 

@@ -45,6 +45,33 @@ inline bool openFont(sf::Font& font, const std::string& path) {
 #endif
 }
 
+// The width and height of a rectangle.
+inline sf::Vector2f rectSize(const sf::FloatRect& rect) {
+#if SFML_VERSION_MAJOR >= 3
+    return rect.size;
+#else
+    return {rect.width, rect.height};
+#endif
+}
+
+// The window's icon (on X11 _NET_WM_ICON), from a loaded picture.
+inline void setWindowIcon(sf::Window& window, const sf::Image& icon) {
+#if SFML_VERSION_MAJOR >= 3
+    window.setIcon(icon.getSize(), icon.getPixelsPtr());
+#else
+    window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
+#endif
+}
+
+// A rectangle from its top-left corner and its size.
+inline sf::FloatRect makeRect(sf::Vector2f position, sf::Vector2f size) {
+#if SFML_VERSION_MAJOR >= 3
+    return sf::FloatRect(position, size);
+#else
+    return sf::FloatRect(position.x, position.y, size.x, size.y);
+#endif
+}
+
 // A text bound to its font, with an empty string and the default size.
 inline sf::Text makeText(const sf::Font& font) {
 #if SFML_VERSION_MAJOR >= 3

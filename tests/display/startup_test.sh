@@ -67,16 +67,18 @@ window_scenario() {
   echo "window: ok"
 }
 
-# expect_start_failure NAME "MISSING..." "CORRUPT..." FONT_ERRORS NOT_TRIED
-# Runs the panel with the MISSING files removed and the CORRUPT files replaced by junk;
-# expects status 1, FONT_ERRORS "Error loading font" lines and nothing else of the
-# program's own beyond the port discovery's lines, and no attempt on NOT_TRIED.
+# expect_start_failure NAME "MISSING..." "CORRUPT..." FONT_ERRORS NOT_TRIED ["TRUNCATED..."]
+# Runs the panel with the MISSING files removed, the CORRUPT files replaced by junk and the
+# TRUNCATED files cut to half their length; expects status 1, FONT_ERRORS "Error loading
+# font" lines and nothing else of the program's own beyond the port discovery's lines, and no
+# attempt on NOT_TRIED.
 expect_start_failure() {
-  local name="$1" missing="$2" corrupt="$3" font_errors="$4" not_tried="$5" dir="$work/$1" file
+  local name="$1" missing="$2" corrupt="$3" font_errors="$4" not_tried="$5" truncated="${6:-}" dir="$work/$1" file
   mkdir -p "$dir"
   copy_assets "$source_dir" "$dir"
   for file in $missing; do rm "$dir/$file"; done
   for file in $corrupt; do echo "not a picture or a font" >"$dir/$file"; done
+  for file in $truncated; do truncate -s "$(($(stat -c %s "$dir/$file") / 2))" "$dir/$file"; done
   start_panel "$binary" "$dir"
   wait_for_exit 60
   [[ $PANEL_STATUS -eq 1 ]] || fail "$name: exit status $PANEL_STATUS, expected 1"
@@ -104,6 +106,9 @@ assets_scenario() {
   expect_start_failure mono-then-segment  "fonts/DejaVuSansMono.ttf fonts/7segment.ttf" ""                      1 "7segment"
   expect_start_failure panel-corrupt      ""                                        "medias/base_white.png"      0 ""
   expect_start_failure segment-corrupt    ""                                        "fonts/7segment.ttf"         1 ""
+  # A font cut short may still open, with no glyph to draw: the readout would stay blank.
+  expect_start_failure segment-truncated  ""                                        ""                           1 "" "fonts/7segment.ttf"
+  expect_start_failure mono-truncated     ""                                        ""                           1 "" "fonts/DejaVuSansMono.ttf"
 }
 
 case "$scenario" in

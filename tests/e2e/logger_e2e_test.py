@@ -32,9 +32,10 @@ def without_display():
 class LoggerRun:
     """The simulator on a pseudo-terminal and the demo binary as a windowless logger of
     ttyUSB0 in a folder without pictures or fonts; listed=False leaves the port out of the tree
-    until plug_in(). port is what --port says; rate and simulator_options go to the simulator."""
+    until plug_in(). port is what --port says; rate and simulator_options go to the simulator;
+    wrapper is a command that runs the logger (such as strace)."""
 
-    def __init__(self, arguments, listed=True, port=PORT, rate=20, simulator_options=()):
+    def __init__(self, arguments, listed=True, port=PORT, rate=20, simulator_options=(), wrapper=()):
         self.work = tempfile.mkdtemp(prefix="tqr350-logger-")
         self.simulator = self.logger = None
         try:
@@ -47,8 +48,8 @@ class LoggerRun:
             if listed:
                 self.plug_in()
             self.logger = subprocess.Popen(
-                [env_path("TQR350_DEMO"), os.path.join(self.port_root, "sys"), os.path.join(self.port_root, "dev"),
-                 "--no-window", "--port", port] + list(arguments),
+                list(wrapper) + [env_path("TQR350_DEMO"), os.path.join(self.port_root, "sys"),
+                                 os.path.join(self.port_root, "dev"), "--no-window", "--port", port] + list(arguments),
                 cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                 env=self.environment)
             self.stdout = LineLog(self.logger.stdout, "logger stdout")

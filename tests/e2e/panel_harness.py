@@ -38,6 +38,16 @@ DISPLAY_AREA = (180, 85, 580, 425)     # everything the display shows, units inc
 GREEN_BUTTON_AT = (593, 30)
 BLUE_BUTTON_AT = (641, 30)
 
+
+def fitted(position, size):
+    """The window pixel that shows the panel point position in a window of this size: the
+    panel scaled evenly to fit and centred, with bars at the sides or top and bottom."""
+    scale = min(size[0] / WINDOW_SIZE[0], size[1] / WINDOW_SIZE[1])
+    left = (size[0] - WINDOW_SIZE[0] * scale) / 2
+    top = (size[1] - WINDOW_SIZE[1] * scale) / 2
+    return (int(left + (position[0] + 0.5) * scale), int(top + (position[1] + 0.5) * scale))
+
+
 # What the window library prints before it aborts when the display refuses its connection.
 WINDOW_LIBRARY_DISPLAY_FAILURE = b"Failed to open X11 display"
 
@@ -411,19 +421,20 @@ class PanelRun:
                                 stderr=subprocess.DEVNULL, env=self.environment, timeout=WAIT)
         return result.returncode == 0
 
-    def screenshot(self):
+    def screenshot(self, size=WINDOW_SIZE):
         result = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=self.environment, timeout=WAIT)
         check(result.returncode == 0, "import failed: " + result.stderr.decode(errors="replace"))
         picture = Picture.from_ppm(result.stdout)
-        check((picture.width, picture.height) == WINDOW_SIZE,
+        check((picture.width, picture.height) == tuple(size),
               "the window is %dx%d" % (picture.width, picture.height))
         return picture
 
-    def wait_for_screen(self, what, predicate, timeout=WAIT):
-        """Takes screenshots until predicate(shot) holds; returns that shot."""
+    def wait_for_screen(self, what, predicate, timeout=WAIT, size=WINDOW_SIZE):
+        """Takes screenshots of a window of that size until predicate(shot) holds; returns that
+        shot."""
         def attempt():
-            shot = self.screenshot()
+            shot = self.screenshot(size)
             return shot if predicate(shot) else None
         return wait_until(what, attempt, timeout)
 

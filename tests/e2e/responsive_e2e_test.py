@@ -11,7 +11,7 @@ import time
 
 from panel_e2e_test import wait_for_start
 from panel_harness import (CONNECT_KEY, DISCONNECT_KEY, DISPLAY_BUTTON, LINK_BUTTON, POWER_SWITCH, WAIT,
-                           WINDOW_SIZE, PanelRun, TestFailure, check, run_cases, wait_until)
+                           WINDOW_SIZE, PanelRun, TestFailure, check, fitted, run_cases, wait_until)
 
 VALUES = "1.111,2.222,3.333,4.444"
 # A silent read ends after 2066 ms. An answer that comes well before that was not held back
@@ -77,10 +77,6 @@ def silent_instrument_keys_act_during_reads():
         run.close()
 
 
-def scaled(position, size):
-    return (position[0] * size[0] // WINDOW_SIZE[0], position[1] * size[1] // WINDOW_SIZE[1])
-
-
 def presses_land_on_a_resized_window():
     screen = (2560, 1600)
     run = PanelRun(VALUES, screen=screen)
@@ -89,24 +85,24 @@ def presses_land_on_a_resized_window():
         sizes = [(WINDOW_SIZE[0] // 2, WINDOW_SIZE[1] // 2), (WINDOW_SIZE[0] * 2, WINDOW_SIZE[1] * 2), screen]
         for count, size in enumerate(sizes, start=1):
             run.resize(*size)
-            run.click(scaled(CONNECT_KEY, size))
+            run.click(fitted(CONNECT_KEY, size))
             run.stdout.wait_for_count(run.connect_line(), count)
-            run.click(scaled(DISPLAY_BUTTON, size))
-            run.click(scaled(LINK_BUTTON, size))  # disconnects
+            run.click(fitted(DISPLAY_BUTTON, size))
+            run.click(fitted(LINK_BUTTON, size))  # disconnects
             run.stdout.wait_for_count(run.closed_line(), count)
             # The dark display is judged on the window at its first size.
             run.resize(*WINDOW_SIZE)
             run.wait_for_screen("the display to go dark", run.blue_button_shown)
             run.resize(*size)
-            run.click(scaled(DISPLAY_BUTTON, size))
+            run.click(fitted(DISPLAY_BUTTON, size))
             run.resize(*WINDOW_SIZE)
             run.wait_for_screen("the display to come back", run.blue_button_gone)
 
         # POWER, on the window at the size of the screen.
         run.resize(*screen)
-        run.click(scaled(CONNECT_KEY, screen))
+        run.click(fitted(CONNECT_KEY, screen))
         run.stdout.wait_for_count(run.connect_line(), len(sizes) + 1)
-        run.click(scaled(POWER_SWITCH, screen))
+        run.click(fitted(POWER_SWITCH, screen))
         try:
             status = run.panel.wait(WAIT)
         except subprocess.TimeoutExpired:

@@ -43,6 +43,21 @@ unit="$root/usr/lib/systemd/system/tqr350-logger@.service"
 [[ -f "$root/etc/default/tqr350-logger" ]] || fail "no /etc/default/tqr350-logger in the package"
 [[ "$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles)" == "/etc/default/tqr350-logger" ]] ||
   fail "/etc/default/tqr350-logger is not a conffile"
+# It may hold the broker's password: readable by root only (systemd reads it as root), and a
+# changed copy that an older package left readable by everyone is closed on upgrade.
+defaults_entry=$(dpkg-deb -c "$package" | awk '$6 == "./etc/default/tqr350-logger"')
+[[ "$defaults_entry" == "-rw-r----- root/root "* ]] ||
+  fail "/etc/default/tqr350-logger is not 0640 root:root in the package: $defaults_entry"
+mkdir "$work/control"
+dpkg-deb -e "$package" "$work/control"
+[[ -x "$work/control/postinst" ]] || fail "no postinst in the package"
+mkdir -p "$work/upgrade/etc/default"
+touch "$work/upgrade/etc/default/tqr350-logger"
+chmod 0644 "$work/upgrade/etc/default/tqr350-logger"
+sed "s#/etc/default/#$work/upgrade/etc/default/#g" "$work/control/postinst" >"$work/postinst"
+sh "$work/postinst" configure 0.0.1 || fail "postinst configure failed"
+[[ "$(stat -c %a "$work/upgrade/etc/default/tqr350-logger")" == 640 ]] ||
+  fail "postinst leaves a kept defaults file readable by everyone"
 grep -qx 'ExecStart=/usr/bin/tqr350 --no-window --port %I $TQR350_LOGGER_OPTIONS' "$unit" ||
   fail "the unit does not start the windowless logger of its port"
 if command -v systemd-analyze >/dev/null; then

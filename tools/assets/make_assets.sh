@@ -38,5 +38,7 @@ export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-1767225600}"
 "$python" "$here/make_7segment_font.py" "$dseg" "$root/fonts/7segment.ttf"
 "$python" "$here/draw_icon.py" "$root/medias/base_white.png" "$root/fonts/7segment.ttf" \
     "$root/fonts/DejaVuSansMono.ttf" "$root/packaging/icons"
+# The window's own icon is the 64 px application icon, read with the other pictures.
+cp "$root/packaging/icons/tqr350_64.png" "$root/medias/tqr350_icon.png"
 echo "make_assets.sh: wrote medias/base_white.png, medias/butt_green_off.png," \
-     "medias/butt_blue_off.png, fonts/7segment.ttf and packaging/icons/tqr350_*.png"
+     "medias/butt_blue_off.png, medias/tqr350_icon.png, fonts/7segment.ttf and packaging/icons/tqr350_*.png"
