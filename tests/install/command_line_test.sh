@@ -2,9 +2,10 @@
 # The real binary's command line and its start without a display: --version, --help and a
 # refused argument print and end before any port or window is touched; with no display the
 # panel says so and ends with status 1 instead of aborting.
-# Usage: command_line_test.sh PANEL_BINARY VERSION
+# The manual page names the same options as --help.
+# Usage: command_line_test.sh PANEL_BINARY VERSION MANUAL_PAGE_SOURCE
 set -euo pipefail
-binary="$1" version="$2"
+binary="$1" version="$2" manual="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -28,6 +29,11 @@ run help --help
 usage="$OUT"
 run short -h
 [[ $STATUS -eq 0 && "$OUT" == "$usage" && -z "$ERR" ]] || fail "-h: status $STATUS, out <<$OUT>>, err <<$ERR>>"
+
+help_options=$(grep -o -- '--[a-z][a-z-]*' <<<"$usage" | sort -u)
+manual_options=$(sed 's/\\-/-/g' "$manual" | grep -o -- '--[a-z][a-z-]*' | sort -u)
+[[ "$help_options" == "$manual_options" ]] ||
+  fail "--help and the manual page name other options: $(diff <(echo "$help_options") <(echo "$manual_options") | grep '^[<>]' | tr '\n' ' ')"
 
 #   name            arguments
 for case in "unknown --verbose" "stray version" "extra --version --help" "record --record"; do
