@@ -14,8 +14,10 @@ std::string heldBackLimitLines(std::uint64_t count) {
 std::string placeLine(std::size_t channel, const LimitBand& band, BandPlace place, std::int32_t hundredths) {
     const std::string name = "C" + std::to_string(channel + 1);
     switch (place) {
-        case BandPlace::above: return name + " above " + hundredthsText(*band.high) + " V: " + hundredthsText(hundredths) + " V\n";
-        case BandPlace::below: return name + " below " + hundredthsText(*band.low) + " V: " + hundredthsText(hundredths) + " V\n";
+        case BandPlace::above:
+            return name + " above " + hundredthsText(*band.high) + " V: " + hundredthsText(hundredths) + " V\n";
+        case BandPlace::below:
+            return name + " below " + hundredthsText(*band.low) + " V: " + hundredthsText(hundredths) + " V\n";
         case BandPlace::within: break;
     }
     return name + " back within " + bandText(band) + " V\n";

@@ -143,7 +143,8 @@ def check_summary_and_limits(run, rows):
         "\n".join(after_close), "\n".join(summary_lines(rows))))
     check(printed(run.stdout, r"Statistics ") == after_close, "other statistics lines:\n%s" % run.stdout.dump())
     shown = printed(run.stdout, r"C\d (above|below|back within) ")
-    check(shown == limit_lines(rows), "limit lines:\n%s\nexpected:\n%s" % ("\n".join(shown), "\n".join(limit_lines(rows))))
+    expected = limit_lines(rows)
+    check(shown == expected, "limit lines:\n%s\nexpected:\n%s" % ("\n".join(shown), "\n".join(expected)))
 
 
 def summary_and_limit_lines_say_what_the_recording_says():

@@ -46,7 +46,8 @@ def close_and_expect(run, closed_lines):
     check(run.stdout.count(run.closed_line()) == closed_lines,
           "expected %d closing line(s); stdout:\n%s" % (closed_lines, run.stdout.dump()))
     if closed_lines:
-        check(closing_is_last(run.stdout, run.closed_line()), "the closing line and its statistics are not the last lines")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
 
 
 def connect_key_readout_display_and_close():
@@ -247,7 +248,8 @@ def close_ends_without_another_read():
         run.stdout.wait_closed()
         check(status == 0, "exit status %s" % status)
         check(run.stdout.count(Markers.LINE) <= markers.sent + 1, "the panel read again after the close request")
-        check(closing_is_last(run.stdout, run.closed_line()), "the closing line and its statistics are not the last lines")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 

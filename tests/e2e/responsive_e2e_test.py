@@ -72,7 +72,8 @@ def silent_instrument_keys_act_during_reads():
         check(close_status == 0, "exit status %s" % close_status)
         lines = [line for line in run.stdout.snapshot() if line in (run.connect_line(), run.closed_line())]
         check(lines == [run.connect_line(), run.closed_line()] * 3, "console lines: %r" % lines)
-        check(closing_is_last(run.stdout, run.closed_line()), "the closing line and its statistics are not the last lines")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 
@@ -113,7 +114,8 @@ def presses_land_on_a_resized_window():
             raise TestFailure("the panel did not end after POWER")
         run.stdout.wait_closed()
         check(status == 0, "exit status %s after POWER" % status)
-        check(closing_is_last(run.stdout, run.closed_line()), "the closing line and its statistics are not the last lines")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 
@@ -147,7 +149,8 @@ def keyboard_works_the_panel():
         run.stdout.wait_closed()
         check(status == 0, "exit status %s after Control+Q" % status)
         check(run.stdout.count(run.closed_line()) == 3, "stdout:\n%s" % run.stdout.dump())
-        check(closing_is_last(run.stdout, run.closed_line()), "the closing line and its statistics are not the last lines")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -99,9 +100,9 @@ TEST(ChannelStatistics, RandomSequencesAreExact) {
         const auto length = std::uniform_int_distribution<std::size_t>(1, 2000)(random);
         std::vector<std::int32_t> values;
         for (std::size_t i = 0; i < length; ++i) {
-            const std::int64_t value = centre + spread(random);
-            values.push_back(static_cast<std::int32_t>(std::max<std::int64_t>(
-                std::numeric_limits<std::int32_t>::min(), std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()))));
+            constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+            constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+            values.push_back(static_cast<std::int32_t>(std::clamp(centre + spread(random), lowest, highest)));
         }
         SCOPED_TRACE(run);
         expectExactAgainstReference(values, statisticsOf(values));
