@@ -79,6 +79,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
         } else if (argument == "--no-window") {
             if (noWindow) return refused("--no-window given twice");
             noWindow = true;
+        } else if (argument == "--limit") {  // repeatable; each value is read by the outlets at start
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return refused("--limit needs CHANNEL=LOW:HIGH");
+            line.limits.emplace_back(argv[++i]);
         } else if (std::optional<std::string>* slot = valueSlot(line, argument)) {
             if (auto problem = valueProblem(argument, argc, argv, i, slot->has_value())) return refused(*problem);
             std::string value = argv[++i];
@@ -100,8 +103,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
-    return "Usage: tqr350 [--record FILE] [--port NAME] [PUBLISHING]\n"
-           "       tqr350 --no-window --port NAME [--record FILE] [PUBLISHING]\n"
+    return "Usage: tqr350 [--record FILE] [--port NAME] [--limit C=LOW:HIGH]... [PUBLISHING]\n"
+           "       tqr350 --no-window --port NAME [--record FILE] [--limit C=LOW:HIGH]...\n"
+           "              [PUBLISHING]\n"
            "       tqr350 --list | --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
@@ -113,6 +117,9 @@ std::string usageText() {
            "  --no-window    run without a window as a logger of the port NAME: every\n"
            "                 reading goes to --record FILE, --publish URL or both;\n"
            "                 SIGINT or SIGTERM (Ctrl+C) ends it\n"
+           "  --limit C=LOW:HIGH  a band for channel C (C1 to C4) in volts, two decimals at\n"
+           "                 most, either end may be empty (C1=-1.5:2.0, C3=:5, C4=0:); the\n"
+           "                 console says when the channel leaves it and returns; repeatable\n"
            "  --list         print the serial ports found, one a line, and exit\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this text and exit\n"
@@ -127,6 +134,8 @@ std::string usageText() {
            "\n"
            "The port list follows the ports plugged in and out. A port that is lost while\n"
            "open (unplugged, hung up) is waited for and opened again when it comes back.\n"
+           "Each time a port closes, one line for each channel gives the statistics of that\n"
+           "connection: \"Statistics NAME C1: n N, min V, max V, avg V, sd V, pp V V\".\n"
            "Pictures and fonts are taken from medias/ and fonts/ in the working folder when\n"
            "both are there, otherwise from the copies installed with the program.\n"
            "\n"
@@ -135,6 +144,6 @@ std::string usageText() {
            "     --help, --list)\n"
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports\n"
-           "  2  the command line was refused, or the file of --record, the URL of --publish,\n"
-           "     its CA file or its password file was refused\n";
+           "  2  the command line or a --limit was refused, or the file of --record,\n"
+           "     the URL of --publish, its CA file or its password file was refused\n";
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class CommandAction { RunPanel, RunLogger, ShowVersion, ShowHelp, ListPorts, Refuse };
 
@@ -14,6 +15,7 @@ struct CommandLine {
     std::optional<std::string> publishUrl;  // --publish URL
     std::optional<std::string> mqttCaFile;  // --mqtt-ca FILE
     std::optional<std::string> mqttPasswordFile;  // --mqtt-password-file FILE
+    std::vector<std::string> limits;        // --limit C1=LOW:HIGH, each as given (read at start)
     std::string problem;                    // why the command line was refused
 };
 

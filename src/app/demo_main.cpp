@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         return startFailed;
     }
     const int status = runFrontPanel(serial, outlets.recorder(), [&display] { display.release(); },
-                                     commandLine.portName.value_or(""), outlets.publishing());
+                                     commandLine.portName.value_or(""), outlets.publishing(),
+                                     outlets.measuring(serial));
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

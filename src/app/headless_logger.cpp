@@ -5,6 +5,7 @@
 #include "port_keeper.hpp"
 #include "port_watcher.hpp"
 #include "reading_assembler.hpp"
+#include "read_watcher.hpp"
 #include "reading_outlets.hpp"
 #include "serial_win.hpp"
 #include "stop_request.hpp"
@@ -16,13 +17,17 @@ namespace {
 constexpr std::chrono::milliseconds idleWait{100};
 
 // The reads of the open port that end within idleWait, in order; the readings they complete
-// go to the recorder and the publisher. A read that found the port lost starts the wait for it.
-void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& outlets, const ReadingTaker& publish) {
+// go to the recorder and the publisher, and every read to the measures. A read that found the
+// port lost starts the wait for it.
+void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& outlets, const ReadingTaker& publish,
+               const ReadWatcher& measure) {
     for (const ReadResult& read : keeper.serial().waitForFinishedReads(idleWait)) {
-        for (const CompleteReading& reading : assembler.feed(read).readings) {
+        const ReadingsOfRead taken = assembler.feed(read);
+        for (const CompleteReading& reading : taken.readings) {
             outlets.recorder().record(reading);
             if (publish) publish(reading);
         }
+        measure(read, taken);
         if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
     }
 }
@@ -32,6 +37,7 @@ void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& 
 int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::string& portName) {
     installStopRequestHandlers();
     const ReadingTaker publish = outlets.publishing();
+    const ReadWatcher measure = outlets.measuring(serial);
     {
         // The port list is re-read off this thread, as in the panel.
         PortWatcher watcher(serial.portLocations());
@@ -40,11 +46,12 @@ int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::st
         keeper.connectOrWait(portName);
         while (!stopRequested()) {
             keeper.followPortList(watcher);
-            if (serial.isConnected()) takeReads(keeper, assembler, outlets, publish);
+            if (serial.isConnected()) takeReads(keeper, assembler, outlets, publish, measure);
             else waitForStopRequest(idleWait);
         }
     }
-    if (serial.isConnected()) serial.disconnect();
+    if (serial.isConnected()) serial.disconnect();  // the connection's statistics are printed
+    serial.setCloseNotice({});
     reportAllHeldBackReadingErrors();
     outlets.stop();
     stopRequestHandled();

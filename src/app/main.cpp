@@ -50,8 +50,9 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         display.release();
         report.finish();
     };
+    // The port is closed by serial's end, after the window: outlets outlive it.
     const int status = runFrontPanel(serial, outlets.recorder(), started, commandLine.portName.value_or(""),
-                                     outlets.publishing());
+                                     outlets.publishing(), outlets.measuring(serial));
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <string>
 
+#include "serial_win.hpp"
+
 #if TQR350_PUBLISH
 #include "reading_publisher.hpp"
 #else
@@ -37,12 +39,18 @@ bool preparePublisher(const CommandLine&, PublishSetup&, std::string& problem) {
 
 }  // namespace
 
-ReadingOutlets::ReadingOutlets() = default;
+ReadingOutlets::ReadingOutlets() : measured(std::make_unique<ReadingMeasures>()) {}
 
 ReadingOutlets::~ReadingOutlets() { stop(); }
 
 bool ReadingOutlets::start(const CommandLine& commandLine) {
     // Every option is checked before the recording starts, so a refusal prints one line.
+    const LimitsParse limits = parseLimits(commandLine.limits);
+    if (!limits.problem.empty()) {
+        std::cout << "Error: " << limits.problem << std::endl;
+        return false;
+    }
+    measured = std::make_unique<ReadingMeasures>(limits.limits);
     PublishSetup setup;
     std::string problem;
     if (commandLine.publishUrl && !preparePublisher(commandLine, setup, problem)) {
@@ -70,6 +78,14 @@ ReadingTaker ReadingOutlets::publishing() {
 #else
     return {};
 #endif
+}
+
+ReadWatcher ReadingOutlets::measuring(Serial_win& serial) {
+    ReadingMeasures* target = measured.get();
+    serial.setCloseNotice([target](const std::string& portName) { target->portClosed(portName); });
+    return [target, &serial](const ReadResult& read, const ReadingsOfRead& taken) {
+        target->takeRead(read, taken, serial.lastPortName());
+    };
 }
 
 void ReadingOutlets::stop() {

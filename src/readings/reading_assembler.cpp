@@ -61,6 +61,7 @@ ReadingsOfRead ReadingAssembler::feed(const ReadResult& read, std::chrono::syste
         CompleteReading reading{untagged.values, now};
         std::copy(untagged.values.begin(), untagged.values.end(), shown.begin());
         result.readings.push_back(reading);
+        result.finished.push_back(shown);
         readoutChanged = true;
     }
     if (readoutChanged) result.readout = shown;
@@ -107,6 +108,7 @@ bool ReadingAssembler::takeChannelValue(int channel, std::optional<std::int32_t>
     if (std::find(come.begin(), come.end(), false) != come.end()) return readoutChanged;
 
     shown = values;
+    result.finished.push_back(values);
     const bool allGood = std::all_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); });
     if (allGood) {
         CompleteReading reading{{}, now};

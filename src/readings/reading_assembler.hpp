@@ -17,6 +17,10 @@
 struct ReadingsOfRead {
     // Every reading the read completed with four good values, in the order they came.
     std::vector<CompleteReading> readings;
+    // Every reading the read finished, in order, each channel with its value or none (its line
+    // could not be read): what is measured channel by channel, which counts the good channels
+    // of a reading that has a bad one.
+    std::vector<ChannelReadout> finished;
     // What the readout shows after the read, when the read changed it.
     std::optional<ChannelReadout> readout;
 };

@@ -162,6 +162,11 @@ void Serial_win::finishClearing() {
 
 void Serial_win::disconnect() {
     if (status.connected != 1) return;
+    closeOpenPort();
+    if (closeNotice) closeNotice(status.portName);
+}
+
+void Serial_win::closeOpenPort() {
     stopReading();
     // A clearing read cut short by the close has ended all the same.
     if (clearingLineDue) finishClearing();
@@ -243,6 +248,6 @@ ReadResult Serial_win::handleRead(const FinishedRead& read) {
     result.outcome = read.outcome;
     // Nothing can come from a port whose device hung up or went away: close it, so that the
     // panel shows the port list again and waits for the instrument to come back.
-    if (read.outcome == serial_io::ReadOutcome::portLost) disconnect();
+    if (read.outcome == serial_io::ReadOutcome::portLost) closeOpenPort();
     return result;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,12 @@ public:
     // has ended: a frame loop that sleeps while nothing happens wakes up to take it.
     void setReadNotice(PortReader::FinishedNotice notice) { readNotice = std::move(notice); }
 
+    // Called on the owner's thread each time disconnect closes the open port (the user's
+    // disconnect, the end), after "Closed <name> port", with the port's name. A lost port's
+    // close is told by its read instead (outcome portLost), which comes after the reads before it.
+    using CloseNotice = std::function<void(const std::string& portName)>;
+    void setCloseNotice(CloseNotice notice) { closeNotice = std::move(notice); }
+
     // The receive buffer as the last read handed over left it.
     const std::array<char, 1024>& receiveBuffer() const { return readBuffer; }
 
@@ -86,12 +93,14 @@ private:
     void finishClearing();
     ReadResult handleRead(const FinishedRead& read);
     void notePositionInLine();
+    void closeOpenPort();
 
     serial_io::PortHandle portHandle = serial_io::invalidPortHandle;
     serial_io::LineSettings portSettings{};
     serial_io::ReadTimeouts portTimeouts{};
     std::unique_ptr<PortReader> reader;  // while a port is open
     PortReader::FinishedNotice readNotice;
+    CloseNotice closeNotice;
     bool clearingLineDue = false;        // the clearing read of the open port has not been reported
     std::uint32_t bytesRead = 0;
     std::array<char, 1024> readBuffer{};

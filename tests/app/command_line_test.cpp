@@ -111,6 +111,19 @@ TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
     }
 }
 
+// Each --limit is kept as given, in order; the outlets read them at start.
+TEST(CommandLine, LimitIsRepeatableAndNeedsAValue) {
+    const CommandLine line = parse({"--limit", "C1=-1.5:2.0", "--no-window", "--port", "ttyUSB0", "--limit", "C3=:5",
+                                    "--record", "r.csv", "--limit", "C9=x"});
+    EXPECT_EQ(line.action, CommandAction::RunLogger);
+    EXPECT_EQ(line.limits, (std::vector<std::string>{"C1=-1.5:2.0", "C3=:5", "C9=x"}));
+    EXPECT_EQ(parse({"--limit"}).problem, "--limit needs CHANNEL=LOW:HIGH");
+    EXPECT_EQ(parse({"--limit", ""}).problem, "--limit needs CHANNEL=LOW:HIGH");
+    EXPECT_EQ(parse({"--limit", "C1=0:1", "--version"}).problem, "--version takes no other argument");
+    EXPECT_NE(usageText().find("--limit C=LOW:HIGH"), std::string::npos);
+    EXPECT_NE(usageText().find("or a --limit was refused"), std::string::npos);
+}
+
 TEST(CommandLine, AnUnknownArgumentOrBadPortIsQuotedWithoutTerminalControls) {
     EXPECT_EQ(parse({"\x1b]0;x\x07"}).problem, "unknown argument '\\x1B]0;x\\x07'");
     EXPECT_EQ(parse({"--port", "\x1b]0;x"}).problem,

@@ -11,7 +11,7 @@ import sys
 import time
 
 from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON, READOUT_AREA,
-                           STATUS_AREA, WAIT, PanelRun, TestFailure, check, env_path, run_cases,
+                           STATUS_AREA, WAIT, PanelRun, TestFailure, check, closing_is_last, env_path, run_cases,
                            wait_until)
 
 FIRST_VALUES = "1.111,2.222,3.333,4.444"
@@ -46,7 +46,8 @@ def close_and_expect(run, closed_lines):
     check(run.stdout.count(run.closed_line()) == closed_lines,
           "expected %d closing line(s); stdout:\n%s" % (closed_lines, run.stdout.dump()))
     if closed_lines:
-        check(run.stdout.snapshot()[-1] == run.closed_line(), "the closing line is not the last line")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
 
 
 def connect_key_readout_display_and_close():
@@ -82,6 +83,14 @@ def link_button_connects_and_disconnects():
             lambda shot: run.green_button_shown(shot) and shot.same(start, STATUS_AREA))
 
         close_and_expect(run, closed_lines=1)  # nothing more at exit: the port is closed
+        # LINK's close gave the connection's statistics of the fixed values, once.
+        lines = run.stdout.snapshot()
+        summary = [line.decode() for line in lines[lines.index(run.closed_line()) + 1:]]
+        expected = ["Statistics %s C%d: n \\d+, min %s, max %s, avg %s0, sd 0.000, pp 0.00 V" % (
+            run.port_name, channel + 1, value[:-1], value[:-1], value[:-1])
+            for channel, value in enumerate(FIRST_VALUES.split(","))]
+        check(len(summary) == 4 and all(re.fullmatch(e, line) for e, line in zip(expected, summary)),
+              "the statistics after LINK's close: %r" % summary)
     finally:
         run.close()
 
@@ -239,7 +248,8 @@ def close_ends_without_another_read():
         run.stdout.wait_closed()
         check(status == 0, "exit status %s" % status)
         check(run.stdout.count(Markers.LINE) <= markers.sent + 1, "the panel read again after the close request")
-        check(run.stdout.snapshot()[-1] == run.closed_line(), "the closing line is not the last line")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 

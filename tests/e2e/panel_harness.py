@@ -239,6 +239,18 @@ class LineLog:
         return "\n".join(repr(line) for line in self.lines[-40:])
 
 
+def closing_is_last(log, closed_line):
+    """True when the port's closing line is the last line but for the connection's statistics,
+    which follow it, one line for each channel with a reading, in channel order."""
+    lines = log.snapshot()
+    summary = []
+    while lines and lines[-1].startswith(b"Statistics "):
+        summary.insert(0, lines.pop())
+    channels = [re.match(rb"Statistics \S+ (C[1-4]): n \d+, ", line) for line in summary]
+    in_order = all(channels) and [m.group(1) for m in channels] == sorted(set(m.group(1) for m in channels))
+    return bool(lines) and lines[-1] == closed_line and in_order
+
+
 def stop_process(process):
     if process is None or process.poll() is not None:
         return

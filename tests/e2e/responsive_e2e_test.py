@@ -11,7 +11,7 @@ import time
 
 from panel_e2e_test import wait_for_start
 from panel_harness import (CONNECT_KEY, DISCONNECT_KEY, DISPLAY_BUTTON, LINK_BUTTON, POWER_SWITCH, WAIT,
-                           WINDOW_SIZE, PanelRun, TestFailure, check, fitted, run_cases, wait_until)
+                           WINDOW_SIZE, PanelRun, TestFailure, check, closing_is_last, fitted, run_cases, wait_until)
 
 VALUES = "1.111,2.222,3.333,4.444"
 # A silent read ends after 2066 ms. An answer that comes well before that was not held back
@@ -72,7 +72,8 @@ def silent_instrument_keys_act_during_reads():
         check(close_status == 0, "exit status %s" % close_status)
         lines = [line for line in run.stdout.snapshot() if line in (run.connect_line(), run.closed_line())]
         check(lines == [run.connect_line(), run.closed_line()] * 3, "console lines: %r" % lines)
-        check(run.stdout.snapshot()[-1] == run.closed_line(), "the closing line is not the last line")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 
@@ -109,7 +110,8 @@ def presses_land_on_a_resized_window():
             raise TestFailure("the panel did not end after POWER")
         run.stdout.wait_closed()
         check(status == 0, "exit status %s after POWER" % status)
-        check(run.stdout.snapshot()[-1] == run.closed_line(), "the closing line is not the last line")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 
@@ -143,7 +145,8 @@ def keyboard_works_the_panel():
         run.stdout.wait_closed()
         check(status == 0, "exit status %s after Control+Q" % status)
         check(run.stdout.count(run.closed_line()) == 3, "stdout:\n%s" % run.stdout.dump())
-        check(run.stdout.snapshot()[-1] == run.closed_line(), "the closing line is not the last line")
+        check(closing_is_last(run.stdout, run.closed_line()),
+              "the closing line and its statistics are not the last lines")
     finally:
         run.close()
 

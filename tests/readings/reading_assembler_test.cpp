@@ -147,6 +147,17 @@ TEST_F(Assembler, AnUnreadableChannelIsShownAsSuchUntilItsNextValue) {
                               "Error: std::stof(line.substr(2)) with line <<A ERR\r>>\n");
 }
 
+// Every reading whose four channels came is handed on whole, for what is measured channel by
+// channel; a dropped one is not.
+TEST_F(Assembler, EveryFinishedReadingKeepsItsGoodChannels) {
+    feed({"D 9\r\n" + burst("0.53", "ERR", "1.15", "-0.59") + "A 1\r\nB 2\r\n" + burst("2.10", "x", "y", "1") +
+          "1:1\r\n"});
+    EXPECT_EQ(last.finished, (std::vector<ChannelReadout>{shows(53, std::nullopt, 115, -59),
+                                                          shows(210, std::nullopt, std::nullopt, 100)}));
+    feed({"1:1\r\n2:2\r\n3:3\r\n4:-4\r\n"});
+    EXPECT_EQ(last.finished, (std::vector<ChannelReadout>{shows(100, 200, 300, -400)}));
+}
+
 TEST_F(Assembler, AChannelAgainOrOutOfOrderDropsTheUnfinishedReading) {
     feed({burst("1", "2", "3", "4")});
     EXPECT_EQ(feed({"A 1\nB 2\nA 3\nB 4\nC 5\nD 6\n"}), (std::vector<Values>{{300, 400, 500, 600}}));

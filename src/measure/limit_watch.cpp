@@ -1,0 +1,37 @@
+#include "limit_watch.hpp"
+
+#include <string>
+#include <utility>
+
+#include "statistics_text.hpp"
+
+namespace {
+
+std::string heldBackLimitLines(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " more limit line was" : " more limit lines were") + " held back\n";
+}
+
+std::string placeLine(std::size_t channel, const LimitBand& band, BandPlace place, std::int32_t hundredths) {
+    const std::string name = "C" + std::to_string(channel + 1);
+    switch (place) {
+        case BandPlace::above:
+            return name + " above " + hundredthsText(*band.high) + " V: " + hundredthsText(hundredths) + " V\n";
+        case BandPlace::below:
+            return name + " below " + hundredthsText(*band.low) + " V: " + hundredthsText(hundredths) + " V\n";
+        case BandPlace::within: break;
+    }
+    return name + " back within " + bandText(band) + " V\n";
+}
+
+}  // namespace
+
+LimitWatch::LimitWatch(const ChannelLimits& limits, std::ostream& console, ConsoleFloodLimit::Now now)
+    : bands(limits), lines(console, heldBackLimitLines, std::move(now)) {}
+
+bool LimitWatch::check(std::size_t channel, std::int32_t hundredths) {
+    if (channel >= channelCount || !bands[channel]) return false;
+    const BandPlace place = placeIn(*bands[channel], hundredths);
+    if (place != places[channel]) lines.print(placeLine(channel, *bands[channel], place, hundredths));
+    places[channel] = place;
+    return place != BandPlace::within;
+}

@@ -1,0 +1,34 @@
+// Watches each channel's values against its band and says on the console when one leaves it
+// and when it returns: "C1 above 2.00 V: 2.13 V", "C1 below -1.50 V: -1.62 V",
+// "C1 back within -1.50..2.00 V", held to the console's flood limit.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <ostream>
+
+#include "console_flood_limit.hpp"
+#include "limit_band.hpp"
+
+class LimitWatch {
+public:
+    explicit LimitWatch(const ChannelLimits& limits, std::ostream& console = std::cout,
+                        ConsoleFloodLimit::Now now = ConsoleFloodLimit::Clock::now);
+
+    // Places the channel's value against its band, printing a line when the place changed;
+    // every channel starts within. True when the value is outside the band.
+    bool check(std::size_t channel, std::int32_t hundredths);
+
+    // The summary of held-back lines once their second is over; of all of them (the port closed).
+    void reportHeldBack() { lines.reportHeldBack(); }
+    void reportAllHeldBack() { lines.reportAllHeldBack(); }
+
+    const ChannelLimits& limits() const { return bands; }
+
+private:
+    ChannelLimits bands;
+    std::array<BandPlace, channelCount> places{};
+    ConsoleFloodLimit lines;
+};

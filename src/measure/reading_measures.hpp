@@ -1,0 +1,56 @@
+// What is measured of the readings of the open port, channel by channel: the statistics of
+// the connection, printed when its port closes; the statistics kept for the glass, since the
+// connect or a reset, which a lost port that comes back keeps; and the limits. A channel
+// whose value could not be read is left out of a reading; the other three count.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <iostream>
+#include <ostream>
+#include <string>
+
+#include "channel_statistics.hpp"
+#include "limit_watch.hpp"
+#include "port_types.hpp"
+#include "reading_assembler.hpp"
+
+using ChannelStatisticsSet = std::array<ChannelStatistics, channelCount>;
+
+// Belongs to the thread that reads the port.
+class ReadingMeasures {
+public:
+    using Clock = std::chrono::system_clock;
+
+    explicit ReadingMeasures(const ChannelLimits& limits = {}, std::ostream& console = std::cout);
+
+    // Takes what one read of the port portName brought. The first read since a connect starts
+    // the connection's statistics, and the kept ones too unless it reopens the port lost last.
+    // A read that found the port lost ends the connection after the readings before it.
+    void takeRead(const ReadResult& read, const ReadingsOfRead& taken, const std::string& portName,
+                  Clock::time_point now = Clock::now());
+
+    // The port was closed (DISCONNECT, LINK, the end of the program): one line for each channel
+    // with a value gives the connection's statistics. Nothing when no connection is measured.
+    void portClosed(const std::string& portName);
+
+    // The kept statistics start afresh now.
+    void reset(Clock::time_point now = Clock::now());
+
+    const ChannelStatisticsSet& kept() const { return keptStatistics; }
+    // Since when the kept statistics count (the connect or the reset).
+    Clock::time_point keptSince() const { return keptStart; }
+    const ChannelLimits& limits() const { return limitWatch.limits(); }
+
+private:
+    void startConnection(const std::string& portName, Clock::time_point now);
+    void endConnection(const std::string& portName, bool lost);
+
+    std::ostream& console;
+    LimitWatch limitWatch;
+    ChannelStatisticsSet connection;
+    ChannelStatisticsSet keptStatistics;
+    Clock::time_point keptStart{};
+    bool measuring = false;  // a connection's reads are being measured
+    std::string lostPort;    // the port whose loss ended the last connection; empty: none
+};
