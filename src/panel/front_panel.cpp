@@ -110,9 +110,9 @@ int runFrontPanel(ReadingSource& source, const std::function<void()>& started) {
 
     // The source's line below the readout (a replay's file, time and progress).
     sf::Text footnoteText = sfml_compat::makeText(statusFont);
-    footnoteText.setCharacterSize(14);
+    footnoteText.setCharacterSize(13);
     footnoteText.setFillColor(sf::Color::White);
-    footnoteText.setPosition({190.f, 372.f});
+    footnoteText.setPosition({190.f, 378.f});
     GlassTexts glass{statusText, readoutText, footnoteText};
 
     window.setFramerateLimit(frameRateLimit);
