@@ -41,21 +41,25 @@ class ReplayRun(PanelRun):
 
 def write_rows(path, count, step_ms, values=lambda i: "0.53,2.10,1.15,-1.15", extra=None):
     """A recording of count rows step_ms apart, written as the recorder writes them, in the
-    test's time zone; extra maps a row index to lines written before it."""
+    test's time zone; extra maps a row index to lines written before it. The time's text is
+    made once a second: millions of rows take seconds, not minutes."""
     start = datetime.datetime(2026, 12, 15, 10, 4, 5, tzinfo=ZONE_OFFSET)
-    step = datetime.timedelta(milliseconds=step_ms)
     with open(path, "wb") as out:
         out.write(HEADER + b"\n")
         lines = []
+        second = None
         for i in range(count):
             if extra and i in extra:
-                lines.extend(extra[i])
-            stamp = (start + i * step).isoformat(timespec="milliseconds")
-            lines.append(("%s,%s\n" % (stamp, values(i))).encode())
+                lines.extend(line.decode("latin-1") for line in extra[i])
+            whole, milliseconds = divmod(i * step_ms, 1000)
+            if whole != second:
+                second = whole
+                prefix = (start + datetime.timedelta(seconds=whole)).strftime("%Y-%m-%dT%H:%M:%S.")
+            lines.append("%s%03d+05:30,%s\n" % (prefix, milliseconds, values(i)))
             if len(lines) >= 100000:
-                out.write(b"".join(lines))
+                out.write("".join(lines).encode("latin-1"))
                 lines = []
-        out.write(b"".join(lines))
+        out.write("".join(lines).encode("latin-1"))
 
 
 def ended_line(name, readings, skipped):

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Replay throughput and memory: the shipped panel plays a recording of two million rows
+10 ms apart (about 100 MB, 5.5 hours of readings) at --speed 1000 on a private Xvfb. Prints
+the readings per second from Enter to the console's end line (the rows' own pace at x1000 is
+100 000 a second) and the panel's resident memory at the start, at the end and at its peak.
+
+Usage: TQR350_PANEL=build/tqr350 TQR350_ASSET_DIR=. benchmarks/replay_benchmark.py [--rows N] [--record]
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+
+from replay_e2e_test import ReplayRun, ended_line, write_rows  # noqa: E402
+
+
+def memory_kib(pid, field):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rows", type=int, default=2000000)
+    parser.add_argument("--record", action="store_true", help="record the replay again to a file")
+    options = parser.parse_args()
+    os.environ.setdefault("TQR350_ASSET_DIR", os.getcwd())
+    work = tempfile.mkdtemp(prefix="tqr350-replay-bench-")
+    try:
+        big = os.path.join(work, "days.csv")
+        write_rows(big, options.rows, 10)
+        print("file: %d rows, %.1f MB" % (options.rows, os.path.getsize(big) / 1e6))
+        arguments = ["--replay", big, "--speed", "1000"]
+        if options.record:
+            arguments += ["--record", os.path.join(work, "again.csv")]
+        run = ReplayRun(arguments)
+        try:
+            pid = run.panel.pid
+            at_start = memory_kib(pid, "VmRSS")
+            run.play()
+            began = time.monotonic()
+            done = ended_line("days.csv", options.rows, 0)
+            peak = at_start
+            while done not in run.stdout.snapshot():
+                peak = max(peak, memory_kib(pid, "VmRSS"))
+                time.sleep(0.2)
+            took = time.monotonic() - began
+            at_end = memory_kib(pid, "VmRSS")
+            print("replay at x1000: %.1f s, %.0f readings/s" % (took, options.rows / took))
+            print("RSS: %.1f MiB at the start, %.1f MiB at the end, %.1f MiB at the peak (VmHWM %.1f MiB)"
+                  % (at_start / 1024, at_end / 1024, max(peak, at_end) / 1024, memory_kib(pid, "VmHWM") / 1024))
+            run.close_window()
+        finally:
+            run.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
