@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Replay throughput and memory: the shipped panel plays a recording of two million rows
-10 ms apart (about 100 MB, 5.5 hours of readings) at --speed 1000 on a private Xvfb. Prints
+10 ms apart (--step-ms) (about 100 MB, 5.5 hours of readings) at --speed 1000 on a private Xvfb. Prints
 the readings per second from Enter to the console's end line (the rows' own pace at x1000 is
 100 000 a second) and the panel's resident memory at the start, at the end and at its peak.
 
-Usage: TQR350_PANEL=build/tqr350 TQR350_ASSET_DIR=. benchmarks/replay_benchmark.py [--rows N] [--record]
+Usage: benchmarks/replay_benchmark.py [--rows N] [--record]   (the panel of build/, or TQR350_PANEL)
 """
 
 import argparse
@@ -30,13 +30,17 @@ def memory_kib(pid, field):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rows", type=int, default=2000000)
+    parser.add_argument("--step-ms", type=int, default=10, help="the rows' spacing in milliseconds")
     parser.add_argument("--record", action="store_true", help="record the replay again to a file")
     options = parser.parse_args()
-    os.environ.setdefault("TQR350_ASSET_DIR", os.getcwd())
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    os.environ.setdefault("TQR350_ASSET_DIR", root)
+    os.environ.setdefault("TQR350_PANEL", os.path.join(root, "build", "tqr350"))
+    os.environ.setdefault("TQR350_WM_CLOSE", os.path.join(root, "tests", "tools", "close_window.py"))
     work = tempfile.mkdtemp(prefix="tqr350-replay-bench-")
     try:
         big = os.path.join(work, "days.csv")
-        write_rows(big, options.rows, 10)
+        write_rows(big, options.rows, options.step_ms)
         print("file: %d rows, %.1f MB" % (options.rows, os.path.getsize(big) / 1e6))
         arguments = ["--replay", big, "--speed", "1000"]
         if options.record:
@@ -54,7 +58,8 @@ def main():
                 time.sleep(0.2)
             took = time.monotonic() - began
             at_end = memory_kib(pid, "VmRSS")
-            print("replay at x1000: %.1f s, %.0f readings/s" % (took, options.rows / took))
+            print("replay at x1000: %.1f s, %.0f readings/s (the rows' pace: %.0f a second)"
+                  % (took, options.rows / took, 1000000 / options.step_ms))
             print("RSS: %.1f MiB at the start, %.1f MiB at the end, %.1f MiB at the peak (VmHWM %.1f MiB)"
                   % (at_start / 1024, at_end / 1024, max(peak, at_end) / 1024, memory_kib(pid, "VmHWM") / 1024))
             run.close_window()

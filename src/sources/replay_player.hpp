@@ -21,9 +21,9 @@ public:
 
     static constexpr unsigned slowestSpeed = 1;
     static constexpr unsigned fastestSpeed = 1000;
-    // Readings handed out by one takeDue at most, so that a frame stays short when the replay
-    // has fallen behind; the rest follow at the next frame.
-    static constexpr std::size_t mostPerTake = 20000;
+    // Readings handed out by one takeDue at most: a caller that has fallen behind takes them
+    // in batches, and can stop between two when its time is up.
+    static constexpr std::size_t mostPerTake = 1000;
 
     // Console lines go to console: malformed rows flood-limited, each reported once per run.
     explicit ReplayPlayer(unsigned speed, std::ostream& console);

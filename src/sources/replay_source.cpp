@@ -1,6 +1,7 @@
 #include "replay_source.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "channel_readout.hpp"
 #include "glass_text.hpp"
@@ -8,6 +9,10 @@
 #include "status_line.hpp"
 
 namespace {
+
+// The longest a frame spends on readings that are due: a replay far behind its rows (x1000,
+// or a slow recording disk) still answers its keys; the rest come in the next frames.
+constexpr std::chrono::milliseconds frameBudget{10};
 
 sf::String glassString(const std::string& utf8) {
     const std::u32string text = fitLinesToColumns(decodeUtf8(utf8), statusLineColumns);
@@ -28,9 +33,14 @@ void ReplaySource::disconnect() { player.stop(); }
 void ReplaySource::pause() { player.togglePause(ReplayPlayer::Clock::now()); }
 
 void ReplaySource::refresh(GlassTexts& glass) {
-    for (const CompleteReading& reading : player.takeDue(ReplayPlayer::Clock::now())) {
-        recorder.record(reading);
-        if (taker) taker(reading);
+    const auto began = ReplayPlayer::Clock::now();
+    while (true) {
+        const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now());
+        for (const CompleteReading& reading : due) {
+            recorder.record(reading);
+            if (taker) taker(reading);
+        }
+        if (due.size() < ReplayPlayer::mostPerTake || ReplayPlayer::Clock::now() - began >= frameBudget) break;
     }
     if (!isConnected()) {
         glass.status.setString(glassString(player.stoppedText()));
