@@ -17,6 +17,8 @@ from panel_harness import (CONNECT_KEY, WAIT, PanelArt, PanelRun, PrivateDisplay
                            wait_until)
 from recording_e2e_test import HEADER, TIME_ZONE, read_bytes, recorded_rows, wait_for_rows
 
+# The line below the readout: the row's time, the progress, the file's name.
+FOOTNOTE_AREA = (185, 378, 580, 396)
 ZONE_OFFSET = datetime.timezone(datetime.timedelta(hours=5, minutes=30))
 
 
@@ -88,14 +90,17 @@ def recording_plays_back_as_recorded():
         span = (datetime.datetime.fromisoformat(rows[-1][0]) - datetime.datetime.fromisoformat(rows[0][0]))
         replay = ReplayRun(["--replay", first, "--speed", "100", "--record", again])
         try:
-            replay.play()
+            wait_for_start(replay)
+            # From before the key: what the key's delivery adds only lengthens the time.
             began = time.monotonic()
+            replay.press_keys("Return")
             replay.stdout.wait_for(ended_line("first.csv", len(rows), 0))
             took = time.monotonic() - began
             check(took >= span.total_seconds() / 100,
                   "the replay took %.3f s, less than the recording's %.3f s at x100" % (took, span.total_seconds()))
-            replay.wait_for_screen("the last reading on the glass",
-                                   lambda shot: replay.readout_lit(shot) and replay.green_button_gone(shot))
+            replay.wait_for_screen("the last reading and the line below it on the glass",
+                                   lambda shot: replay.readout_lit(shot) and replay.green_button_gone(shot)
+                                   and not shot.same(replay.art.bare, FOOTNOTE_AREA))
             check(replay.close_window() == 0, "the replaying panel did not end cleanly")
         finally:
             replay.close()
