@@ -27,11 +27,42 @@ def memory_kib(pid, field):
     return 0
 
 
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle_share(work, seconds):
+    """The panel's CPU share while it plays a row a second, and while paused: the frame loop
+    sleeps until the next row is due, or for its longest sleep, rather than running at 60
+    frames a second."""
+    slow = os.path.join(work, "slow.csv")
+    write_rows(slow, 1000, 1000)
+    run = ReplayRun(["--replay", slow])
+    try:
+        pid = run.panel.pid
+        run.play()
+        run.stdout.wait_for(b"Replay of slow.csv: playing at its own pace")
+        time.sleep(1)
+        for state in ("playing a row a second", "paused"):
+            before = cpu_seconds(pid)
+            time.sleep(seconds)
+            print("CPU while %s: %.1f %%" % (state, 100 * (cpu_seconds(pid) - before) / seconds))
+            run.press_keys("h")
+            time.sleep(1)
+        run.close_window()
+    finally:
+        run.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rows", type=int, default=2000000)
     parser.add_argument("--step-ms", type=int, default=10, help="the rows' spacing in milliseconds")
     parser.add_argument("--record", action="store_true", help="record the replay again to a file")
+    parser.add_argument("--idle", type=float, metavar="SECONDS",
+                        help="in place of the throughput: the CPU share while playing slowly and while paused")
     options = parser.parse_args()
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     os.environ.setdefault("TQR350_ASSET_DIR", root)
@@ -39,6 +70,9 @@ def main():
     os.environ.setdefault("TQR350_WM_CLOSE", os.path.join(root, "tests", "tools", "close_window.py"))
     work = tempfile.mkdtemp(prefix="tqr350-replay-bench-")
     try:
+        if options.idle:
+            idle_share(work, options.idle)
+            return
         big = os.path.join(work, "days.csv")
         write_rows(big, options.rows, options.step_ms)
         print("file: %d rows, %.1f MB" % (options.rows, os.path.getsize(big) / 1e6))
