@@ -9,6 +9,10 @@
 namespace {
 
 constexpr std::size_t fieldsPerRow = 1 + channelCount;
+// The years a time stamp may have: every instant between them, and every difference of two,
+// fits the clocks' nanoseconds.
+constexpr int earliestYear = 1970;
+constexpr int latestYear = 2200;
 // What a problem quotes of the text it is about.
 constexpr std::size_t quotedLength = 40;
 
@@ -76,7 +80,7 @@ std::optional<std::chrono::system_clock::time_point> instantOfTimeText(std::stri
     const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
     const int millisecond = digitsAt(text, 20, 3);
     const int offsetHours = digitsAt(text, 24, 2), offsetMinutes = digitsAt(text, 27, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
+    if (year < earliestYear || year > latestYear || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 ||
         hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
         offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59)
         return std::nullopt;

@@ -10,7 +10,8 @@
 #include "complete_reading.hpp"
 
 // The instant of a time stamp written by the recorder: "YYYY-MM-DDTHH:MM:SS.mmm" then the
-// offset "+HH:MM" or "-HH:MM". Empty for any other text or a date or time that cannot be.
+// offset "+HH:MM" or "-HH:MM", in the years 1970 to 2200. Empty for any other text or a
+// date or time that cannot be.
 std::optional<std::chrono::system_clock::time_point> instantOfTimeText(std::string_view text);
 
 // Hundredths of a value written with exactly two decimals ("-0.50", "10.00"); empty for any

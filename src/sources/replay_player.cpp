@@ -13,6 +13,10 @@ std::string heldBackRowsLine(std::uint64_t count) {
            (count == 1 ? " more malformed row was" : " more malformed rows were") + " held back\n";
 }
 
+// The longest wait between two rows: a clock set forward by a year between two rows is not
+// a year's wait.
+constexpr std::chrono::hours longestGap{24};
+
 std::string speedText(unsigned speed) { return speed == 1 ? "its own pace" : "x" + std::to_string(speed); }
 
 }  // namespace
@@ -76,7 +80,9 @@ void ReplayPlayer::readNext() {
     pending = reader.next();
     if (!pending) return;
     // The rows' own gaps, faster by the speed; a clock set back between two rows is no gap.
-    const auto gap = std::max(pending->completedAt - previousTime, std::chrono::system_clock::duration::zero());
+    const auto gap = std::clamp<std::chrono::system_clock::duration>(pending->completedAt - previousTime,
+                                                                      std::chrono::system_clock::duration::zero(),
+                                                                      longestGap);
     pendingDue += std::chrono::duration_cast<Clock::duration>(gap) / speed;
 }
 

@@ -94,6 +94,24 @@ TEST_F(Player, StopGoesBackToTheStartAndRowsAreReportedOnce) {
     EXPECT_EQ(text.find(report), text.rfind(report)) << text;
 }
 
+TEST_F(Player, AClockSetForwardOrBackBetweenRowsIsADayAtMostAndNoWait) {
+    std::string problem;
+    ASSERT_TRUE(player.open(folder.write("jumps.csv", header +
+                                                          "1970-01-01T00:00:00.000+00:00,0.53,2.10,1.15,-1.15\n"
+                                                          "2200-12-31T23:59:59.999+00:00,1.00,2.00,3.00,4.00\n"
+                                                          "1970-01-01T00:00:00.000+00:00,2.00,2.00,3.00,4.00\n"
+                                                          "2200-12-31T23:59:59.999+00:00,3.00,2.00,3.00,4.00\n"),
+                            problem))
+        << problem;
+    player.start(start);
+    EXPECT_EQ(firstChannelsDue(start), std::vector<std::int32_t>{53});
+    const Clock::duration day = Clock::duration(std::chrono::hours(24)) / 100;
+    EXPECT_EQ(player.untilNextDue(start), day);
+    EXPECT_EQ(firstChannelsDue(start + day), (std::vector<std::int32_t>{100, 200}));  // back: no wait
+    EXPECT_EQ(player.untilNextDue(start + day), day);
+    EXPECT_EQ(firstChannelsDue(start + 2 * day), std::vector<std::int32_t>{300});
+}
+
 TEST_F(Player, ManyMalformedRowsAreFloodLimited) {
     std::string rows = header;
     for (int i = 0; i < 50; ++i) rows += "garbage\n";
