@@ -39,6 +39,7 @@ std::optional<std::string> valueProblem(const std::string& option, int argc, con
     if (i + 1 >= argc || std::string(argv[i + 1]).empty())
         return option + (option == "--port"      ? " needs a port name"
                          : option == "--publish" ? " needs a URL"
+                         : option == "--speed"   ? " needs a number from 1 to 1000"
                                                  : " needs a file name");
     return std::nullopt;
 }
@@ -50,6 +51,8 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
     if (option == "--publish") return &line.publishUrl;
     if (option == "--mqtt-ca") return &line.mqttCaFile;
     if (option == "--mqtt-password-file") return &line.mqttPasswordFile;
+    if (option == "--replay") return &line.replayPath;
+    if (option == "--speed") return &line.speedText;
     return nullptr;
 }
 
@@ -57,10 +60,24 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
 std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if ((line.mqttCaFile || line.mqttPasswordFile) && !line.publishUrl)
         return std::string(line.mqttCaFile ? "--mqtt-ca" : "--mqtt-password-file") + " needs --publish URL";
+    if (line.speedText && !line.replayPath) return "--speed needs --replay FILE";
+    if (line.replayPath && line.portName) return "--replay takes its readings from the file: it takes no --port";
+    if (line.replayPath && noWindow) return "--replay plays a recording in the window: it takes no --no-window";
     if (!noWindow) return "";
     if (!line.portName) return "--no-window needs --port NAME";
     if (!line.recordPath && !line.publishUrl) return "--no-window needs --record FILE, --publish URL or both";
     return "";
+}
+
+// The speed of --speed: a whole number from 1 to 1000, digits only.
+std::optional<unsigned> replaySpeedOf(const std::string& text) {
+    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return std::nullopt;
+    const unsigned speed = static_cast<unsigned>(std::stoul(text));
+    if (speed < 1 || speed > 1000) return std::nullopt;
+    return speed;
 }
 
 }  // namespace
@@ -96,6 +113,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
     }
     if (line.action != CommandAction::RunPanel) return line;
     if (std::string problem = combinationProblem(line, noWindow); !problem.empty()) return refused(problem);
+    if (line.speedText) {
+        const std::optional<unsigned> speed = replaySpeedOf(*line.speedText);
+        if (!speed)
+            return refused("--speed takes a whole number from 1 to 1000, not '" + consoleSafe(*line.speedText) + "'");
+        line.replaySpeed = *speed;
+    }
     if (noWindow) line.action = CommandAction::RunLogger;
     return line;
 }
@@ -104,6 +127,8 @@ std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
     return "Usage: tqr350 [--record FILE] [--port NAME] [--limit C=LOW:HIGH]... [PUBLISHING]\n"
+           "       tqr350 --replay FILE [--speed N] [--record FILE] [--limit C=LOW:HIGH]...\n"
+           "              [PUBLISHING]\n"
            "       tqr350 --no-window --port NAME [--record FILE] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING]\n"
            "       tqr350 --list | --version | -h | --help\n"
@@ -120,6 +145,10 @@ std::string usageText() {
            "  --limit C=LOW:HIGH  a band for channel C (C1 to C4) in volts, two decimals at\n"
            "                 most, either end may be empty (C1=-1.5:2.0, C3=:5, C4=0:); the\n"
            "                 console says when the channel leaves it and returns; repeatable\n"
+           "  --replay FILE  play a recording of --record in the panel at its own pace:\n"
+           "                 LINK or Enter plays, H pauses, DISCONNECT or Escape stops;\n"
+           "                 malformed rows are reported with their line and skipped\n"
+           "  --speed N      play the --replay FILE N times faster (1 to 1000)\n"
            "  --list         print the serial ports found, one a line, and exit\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this text and exit\n"
@@ -145,5 +174,6 @@ std::string usageText() {
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports\n"
            "  2  the command line or a --limit was refused, or the file of --record,\n"
-           "     the URL of --publish, its CA file or its password file was refused\n";
+           "     the URL of --publish, its CA file or its password file, or the file\n"
+           "     of --replay was refused\n";
 }

@@ -1,5 +1,6 @@
 // The program's command line: no argument starts the panel; --no-window starts the windowless
-// logger; --version, --help (-h) and --list print and end.
+// logger; --replay FILE plays a recording in the panel; --version, --help (-h) and --list
+// print and end.
 #pragma once
 
 #include <optional>
@@ -16,6 +17,9 @@ struct CommandLine {
     std::optional<std::string> mqttCaFile;  // --mqtt-ca FILE
     std::optional<std::string> mqttPasswordFile;  // --mqtt-password-file FILE
     std::vector<std::string> limits;        // --limit C1=LOW:HIGH, each as given (read at start)
+    std::optional<std::string> replayPath;  // --replay FILE: the readings from a recording
+    std::optional<std::string> speedText;   // --speed N as given
+    unsigned replaySpeed = 1;               // --speed N, 1 to 1000
     std::string problem;                    // why the command line was refused
 };
 

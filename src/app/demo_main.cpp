@@ -14,6 +14,7 @@
 #include "leak_check.hpp"
 #include "port_list_command.hpp"
 #include "reading_outlets.hpp"
+#include "serial_source.hpp"
 #include "serial_win.hpp"
 
 namespace {
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
         case CommandAction::ShowHelp: return refuse("takes no --version or --help");
     }
 
+    if (commandLine.replayPath) {  // a port tree is what the demo is for
+        std::cerr << "tqr350-demo: --replay is for tqr350" << std::endl;
+        return badArguments;
+    }
     ReadingOutlets outlets;  // the file and the broker are checked, or refused, before the window
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
@@ -62,9 +67,9 @@ int main(int argc, char** argv) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status = runFrontPanel(serial, outlets.recorder(), [&display] { display.release(); },
-                                     commandLine.portName.value_or(""), outlets.publishing(),
-                                     outlets.measuring(serial));
+    SerialSource source(serial, outlets.recorder(), outlets.publishing(), commandLine.portName.value_or(""),
+                        outlets.measuring(serial));
+    const int status = runFrontPanel(source, [&display] { display.release(); });
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

@@ -1,16 +1,23 @@
-// TQR350 front panel: a window showing the instrument's panel, driven by its serial link; with
-// --no-window, a logger of one port without a window.
+// TQR350 front panel: a window showing the instrument's panel, driven by its serial link or a
+// recording played back (--replay); with --no-window, a logger of one port without a window.
 #include <SFML/System/Err.hpp>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "command_line.hpp"
+#include "console_text.hpp"
 #include "display_check.hpp"
 #include "front_panel.hpp"
 #include "headless_logger.hpp"
 #include "leak_check.hpp"
 #include "port_list_command.hpp"
 #include "reading_outlets.hpp"
+#include "replay_player.hpp"
+#include "replay_source.hpp"
+#include "serial_source.hpp"
 #include "serial_win.hpp"
 #include "startup_report.hpp"
 #include "windows_console.hpp"
@@ -19,6 +26,22 @@ namespace {
 
 constexpr int badArguments = 2;
 constexpr int startFailed = 1;
+
+// Opens the recording of --replay; false after its error line when it is not one, or when
+// --record would write into it.
+bool openReplay(const CommandLine& commandLine, ReplayPlayer& player) {
+    const std::string& path = *commandLine.replayPath;
+    std::string problem;
+    std::error_code error;
+    namespace fs = std::filesystem;
+    if (commandLine.recordPath && fs::exists(fs::u8path(*commandLine.recordPath), error) &&
+        fs::equivalent(fs::u8path(*commandLine.recordPath), fs::u8path(path), error))
+        problem = "--record would write into the file played";
+    else player.open(path, problem);
+    if (problem.empty()) return true;
+    std::cout << "Error: Cannot replay " << consoleSafe(path) << ": " << problem << std::endl;
+    return false;
+}
 
 // Everything from the command line to the closed window; the report keeps what is said until
 // the window is up.
@@ -34,6 +57,8 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         case CommandAction::RunPanel:
         case CommandAction::RunLogger: break;
     }
+    ReplayPlayer player(commandLine.replaySpeed, std::cout);
+    if (commandLine.replayPath && !openReplay(commandLine, player)) return badArguments;
     ReadingOutlets outlets;  // the file and the broker are checked, or refused, before anything else
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
@@ -50,9 +75,13 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         display.release();
         report.finish();
     };
-    // The port is closed by serial's end, after the window: outlets outlive it.
-    const int status = runFrontPanel(serial, outlets.recorder(), started, commandLine.portName.value_or(""),
-                                     outlets.publishing(), outlets.measuring(serial));
+    std::unique_ptr<ReadingSource> source;
+    if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.recorder(), outlets.publishing());
+    else
+        source = std::make_unique<SerialSource>(serial, outlets.recorder(), outlets.publishing(),
+                                                commandLine.portName.value_or(""), outlets.measuring(serial));
+    const int status = runFrontPanel(*source, started);
+    source.reset();
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

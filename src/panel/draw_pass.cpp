@@ -30,5 +30,6 @@ void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displ
     // same picture for much less work in a software renderer.
     window.draw(scene.panelSprite, sf::RenderStates(sf::BlendNone));
     for (const Overlay overlay : overlaysFor(displayOn, portOpen)) window.draw(drawableFor(scene, overlay));
+    if (scene.footnote != nullptr && displayOn && portOpen) window.draw(*scene.footnote);
     window.display();
 }

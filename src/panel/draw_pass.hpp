@@ -18,6 +18,7 @@ struct PanelDrawables {
     const sf::Drawable& statusText;
     const sf::Drawable& readoutText;
     const sf::Drawable& unitText;
+    const sf::Drawable* footnote = nullptr;  // the source's line below the readout, if any
 };
 
 // Clears the window, draws the panel and its overlays, and shows the frame.

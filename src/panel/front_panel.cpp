@@ -10,11 +10,9 @@
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "panel_controls.hpp"
-#include "port_keeper.hpp"
-#include "port_watcher.hpp"
-#include "reading_assembler.hpp"
+#include "reading_assembler.hpp"  // the held-back error lines, reported at the end
+#include "reading_source.hpp"
 #include "redraw_policy.hpp"
-#include "serial_win.hpp"
 #include "sfml_compat.hpp"
 #include "window_fit.hpp"
 #include "window_identity.hpp"
@@ -30,7 +28,8 @@ constexpr const char* windowTitle = "Veltrane Labs | TQR350";
 constexpr const char* windowClassName = "tqr350";
 constexpr unsigned frameRateLimit = 60;
 // While nothing happens the loop still wakes this often, for what comes with time alone: a
-// changed port list, the held-back count of a flood, the picture drawn again.
+// changed port list, the held-back count of a flood, the picture drawn again. A source may
+// ask for less (a replayed row falls due).
 constexpr std::chrono::milliseconds longestSleep{250};
 
 // What each font must draw: the readout's tags, digits and over-limit sign; the status
@@ -57,8 +56,7 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, const std
 // Takes every pending event: a close request closes the window, each mouse press and key
 // press acts on a key. Returns true when an event says the window system may have lost the
 // picture on screen.
-bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::string& selectedPortName,
-                  bool& displayOn, HeldKeys& heldKeys) {
+bool handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& displayOn, HeldKeys& heldKeys) {
     bool pictureMayBeLost = false;
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
@@ -67,9 +65,9 @@ bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::strin
             window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
-            runPressStep(keeper, window, selectedPortName, displayOn);
+            runPressStep(source.keys(), window, source.connectTarget(), displayOn);
         else if (event == sfml_compat::WindowEvent::KeyPressed)
-            runKeyStep(keeper, window, selectedPortName, displayOn, key, !heldKeys.firstPress(key.key));
+            runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !heldKeys.firstPress(key.key));
         else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
         else if (event == sfml_compat::WindowEvent::FocusLost) heldKeys.releaseAll();
         else if (eventMayLosePicture(event)) pictureMayBeLost = true;
@@ -79,9 +77,7 @@ bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started,
-                  const std::string& startPort, const ReadingTaker& taker, const ReadWatcher& readWatcher) {
-    std::string selectedPortName;
+int runFrontPanel(ReadingSource& source, const std::function<void()>& started) {
     bool displayOn = true;
 
     // medias/ and fonts/ of the working folder, else the copies installed with the program.
@@ -133,11 +129,18 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
                   "V\r\nV\r\nV\r\nV"))
         return 1;
 
+    // The source's line below the readout (a replay's file, time and progress).
+    sf::Text footnoteText = sfml_compat::makeText(statusFont);
+    footnoteText.setCharacterSize(13);
+    footnoteText.setFillColor(sf::Color::White);
+    footnoteText.setPosition({190.f, 378.f});
+    GlassTexts glass{statusText, readoutText, footnoteText};
+
     window.setFramerateLimit(frameRateLimit);
     if (started) started();
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
-                               statusText,  readoutText,      unitText};
+                               statusText,  readoutText,      unitText,         &footnoteText};
     // A frame whose picture is already on screen is not drawn again. Between frames the loop
     // sleeps until input, a finished read or its longest sleep, and never runs faster than the
     // frame rate.
@@ -145,31 +148,23 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
     FramePacer pacer(frameRateLimit);
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
     WindowWait wait(sfml_compat::windowHandleNumber(window));
-    serial.setReadNotice([&wait] { wait.wake(); });
-    ReadingAssembler assembler;  // lines and readings across the reads of the open port
+    source.begin([&wait] { wait.wake(); });
     HeldKeys heldKeys;
-    // The port list is re-read off this thread; the keeper reopens a lost port by itself.
-    PortWatcher watcher(serial.portLocations());
-    PortKeeper keeper(serial);
-    if (!startPort.empty()) keeper.connectOrWait(startPort);
     while (window.isOpen()) {
-        runPortListStep(keeper, watcher, selectedPortName);
-        const bool pictureMayBeLost = handleEvents(window, keeper, selectedPortName, displayOn, heldKeys);
-        if (!window.isOpen()) break;  // closed: nothing left to draw; the port closes at the end
-        if (serial.isConnected())
-            runReadoutStep(keeper, assembler, statusText, readoutText, recorder, taker, readWatcher);
-        else runStatusStep(keeper, statusText, readoutText, selectedPortName);
-        const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
-                                                     readoutText.getString());
-        if (redraw.drawThisFrame(picture, pictureMayBeLost))
-            drawPanel(window, scene, displayOn, serial.isConnected());
+        source.followChanges();
+        const bool pictureMayBeLost = handleEvents(window, source, displayOn, heldKeys);
+        if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
+        source.refresh(glass);
+        // The footnote is drawn with the readout, so it counts as part of it.
+        const PanelPicture picture = panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
+                                                     readoutText.getString() + footnoteText.getString());
+        if (redraw.drawThisFrame(picture, pictureMayBeLost)) drawPanel(window, scene, displayOn, source.isLinked());
         // Input that came during the frame ends the wait at once; the pacer then holds the
         // loop to the frame rate.
-        wait.waitForActivity(longestSleep);
+        wait.waitForActivity(source.sleepLimit(longestSleep));
         pacer.endFrame();
     }
-    serial.stopReading();  // the window is closed: no read from here on
-    serial.setReadNotice({});  // the wait ends with this function
+    source.end();
     reportAllHeldBackReadingErrors();
     return 0;
 }

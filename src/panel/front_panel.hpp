@@ -4,17 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "read_watcher.hpp"
-#include "reading_taker.hpp"
-
-class ReadingRecorder;
-class Serial_win;
+class ReadingSource;
 
 // Returns 0 after the window was closed, 1 when a picture or a font could not be loaded.
-// The recorder and then the taker (the publisher) get every complete reading, and the readWatcher
-// (the measures) every read. started, when
-// given, is called once the window is open and its scene loaded, before the first frame. A
-// startPort is connected to then, or waited for when it is not there yet.
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started = {},
-                  const std::string& startPort = "", const ReadingTaker& taker = {},
-                  const ReadWatcher& readWatcher = {});
+// The source's readings go to its outlets, its texts to the glass. started, when given, is
+// called once the window is open and its scene loaded, before the first frame; the source
+// begins then.
+int runFrontPanel(ReadingSource& source, const std::function<void()>& started = {});

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "port_keeper.hpp"
+#include "link_control.hpp"
 
 namespace {
 
@@ -104,12 +104,12 @@ namespace {
 
 // What a press on the region does, as the panel's state allows; the selection is kept within
 // the first eleven ports after every press.
-void pressRegion(const PanelHitRegion* region, PortKeeper& keeper, sf::RenderWindow& window,
+void pressRegion(const PanelHitRegion* region, LinkControl& link, sf::RenderWindow& window,
                  const std::string& selectedPortName, bool& displayOn) {
-    const PanelAction action = panelActionFor(region, keeper.isConnected(), keeper.isWaiting());
+    const PanelAction action = panelActionFor(region, link.isConnected(), link.isWaiting());
     switch (action) {
-        case PanelAction::Connect: keeper.connect(selectedPortName); break;
-        case PanelAction::Disconnect: keeper.disconnect(); break;
+        case PanelAction::Connect: link.connect(selectedPortName); break;
+        case PanelAction::Disconnect: link.disconnect(); break;
         case PanelAction::ToggleDisplay: displayOn = !displayOn; break;
         case PanelAction::CloseWindow: window.close(); break;
         case PanelAction::None:
@@ -121,14 +121,18 @@ void pressRegion(const PanelHitRegion* region, PortKeeper& keeper, sf::RenderWin
 
 }  // namespace
 
-void runPressStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
+void runPressStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                   bool& displayOn) {
     const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
-    pressRegion(hitRegionAt(point), keeper, window, selectedPortName, displayOn);
+    pressRegion(hitRegionAt(point), link, window, selectedPortName, displayOn);
 }
 
-void runKeyStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
+void runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                 bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated) {
+    if (stroke.key == sfml_compat::KeyboardKey::H && !stroke.control && !stroke.alt) {
+        if (!repeated) link.pause();
+        return;
+    }
     const PanelHitRegion* region = regionForKey(stroke);
-    if (keyPressActs(region, repeated)) pressRegion(region, keeper, window, selectedPortName, displayOn);
+    if (keyPressActs(region, repeated)) pressRegion(region, link, window, selectedPortName, displayOn);
 }

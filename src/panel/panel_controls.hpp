@@ -11,7 +11,7 @@
 
 #include "sfml_compat.hpp"
 
-class PortKeeper;
+class LinkControl;
 
 // A key of the panel: a rectangle with a position, a size and a fill colour; never drawn.
 using PanelHitRegion = sf::RectangleShape;
@@ -75,9 +75,10 @@ private:
 
 // The press step, for one mouse-button press: acts on the key under the cursor, the cursor
 // mapped through the window's view, so that the keys follow the picture at any window size.
-void runPressStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
+void runPressStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                   bool& displayOn);
 
-// The key step, for one key press: acts as a press on the panel's key that it stands for.
-void runKeyStep(PortKeeper& keeper, sf::RenderWindow& window, const std::string& selectedPortName,
+// The key step, for one key press: acts as a press on the panel's key that it stands for; H
+// (no key of the panel) pauses or resumes the link where that means something.
+void runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                 bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated);

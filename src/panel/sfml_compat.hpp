@@ -96,7 +96,7 @@ enum class WindowEvent {
 
 // The keyboard keys the panel answers to; every other key is Other. Enter stands for both
 // Enter keys (SFML reports the keypad's as Enter too).
-enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, Q, Other };
+enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, Other };
 
 // A key event: the key and whether Control or Alt was held.
 struct KeyStroke {
@@ -117,6 +117,7 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case K::Escape: return KeyboardKey::Escape;
         case K::Space: return KeyboardKey::Space;
         case K::D: return KeyboardKey::D;
+        case K::H: return KeyboardKey::H;
         case K::Q: return KeyboardKey::Q;
         default: return KeyboardKey::Other;
     }
@@ -137,6 +138,7 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case sf::Keyboard::Escape: return KeyboardKey::Escape;
         case sf::Keyboard::Space: return KeyboardKey::Space;
         case sf::Keyboard::D: return KeyboardKey::D;
+        case sf::Keyboard::H: return KeyboardKey::H;
         case sf::Keyboard::Q: return KeyboardKey::Q;
         default: return KeyboardKey::Other;
     }

@@ -9,23 +9,24 @@
 #include <vector>
 
 #include "connect_attempt.hpp"
+#include "link_control.hpp"
 #include "port_types.hpp"
 
 class PortWatcher;
 class Serial_win;
 
-class PortKeeper {
+class PortKeeper : public LinkControl {
 public:
     explicit PortKeeper(Serial_win& serial);
 
     // The user's connect (CONNECT, or LINK with no port open). A connect to another port
     // than the one waited for ends the wait; one to that port tries it now, and the wait
     // goes on when it fails. Failures are printed.
-    void connect(const std::string& portName);
+    void connect(const std::string& portName) override;
 
     // The user's disconnect (DISCONNECT, or LINK while a port is open or waited for): closes
     // the open port, or ends the wait.
-    void disconnect();
+    void disconnect() override;
 
     // Connects to the port when it is listed and opens; otherwise waits for it (--port NAME).
     void connectOrWait(const std::string& portName);
@@ -42,8 +43,8 @@ public:
     // no port is open. True when the list changed.
     bool followPortList(PortWatcher& watcher);
 
-    bool isConnected() const;
-    bool isWaiting() const { return waitingFor.has_value(); }
+    bool isConnected() const override;
+    bool isWaiting() const override { return waitingFor.has_value(); }
     // The port waited for; empty when there is no wait.
     std::string waitedPort() const { return waitingFor.value_or(""); }
 

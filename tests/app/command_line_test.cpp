@@ -30,7 +30,8 @@ TEST(CommandLine, VersionAndHelpStandAlone) {
 TEST(CommandLine, UsageNamesEveryExitStatus) {
     const std::string usage = usageText();
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
-    for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file was refused"})
+    for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file",
+                                "of --replay was refused"})
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
 
@@ -122,6 +123,35 @@ TEST(CommandLine, LimitIsRepeatableAndNeedsAValue) {
     EXPECT_EQ(parse({"--limit", "C1=0:1", "--version"}).problem, "--version takes no other argument");
     EXPECT_NE(usageText().find("--limit C=LOW:HIGH"), std::string::npos);
     EXPECT_NE(usageText().find("or a --limit was refused"), std::string::npos);
+}
+
+TEST(CommandLine, ReplayTakesAFileAndASpeedFromOneToAThousand) {
+    const CommandLine line = parse({"--replay", "run 1.csv", "--speed", "1000", "--record", "again.csv"});
+    EXPECT_EQ(line.action, CommandAction::RunPanel);
+    EXPECT_EQ(line.replayPath.value_or(""), "run 1.csv");
+    EXPECT_EQ(line.replaySpeed, 1000u);
+    EXPECT_EQ(parse({"--replay", "r.csv"}).replaySpeed, 1u);
+    EXPECT_EQ(parse({"--speed", "1", "--replay", "r.csv"}).replaySpeed, 1u);
+    const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
+        {{"--replay"}, "--replay needs a file name"},
+        {{"--replay", "a", "--replay", "b"}, "--replay given twice"},
+        {{"--replay", "r.csv", "--speed"}, "--speed needs a number from 1 to 1000"},
+        {{"--speed", "10"}, "--speed needs --replay FILE"},
+        {{"--replay", "r.csv", "--speed", "0"}, "--speed takes a whole number from 1 to 1000, not '0'"},
+        {{"--replay", "r.csv", "--speed", "1001"}, "--speed takes a whole number from 1 to 1000, not '1001'"},
+        {{"--replay", "r.csv", "--speed", "99999999999"},
+         "--speed takes a whole number from 1 to 1000, not '99999999999'"},
+        {{"--replay", "r.csv", "--speed", "-5"}, "--speed takes a whole number from 1 to 1000, not '-5'"},
+        {{"--replay", "r.csv", "--speed", "2.5"}, "--speed takes a whole number from 1 to 1000, not '2.5'"},
+        {{"--replay", "r.csv", "--speed", " 10"}, "--speed takes a whole number from 1 to 1000, not ' 10'"},
+        {{"--replay", "r.csv", "--port", "ttyUSB0"}, "--replay takes its readings from the file: it takes no --port"},
+        {{"--replay", "r.csv", "--no-window", "--record", "x.csv"},
+         "--replay plays a recording in the window: it takes no --no-window"}};
+    for (const auto& [arguments, problem] : cases) {
+        const CommandLine refused = parse(arguments);
+        EXPECT_EQ(refused.action, CommandAction::Refuse) << problem;
+        EXPECT_EQ(refused.problem, problem);
+    }
 }
 
 TEST(CommandLine, AnUnknownArgumentOrBadPortIsQuotedWithoutTerminalControls) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "link_control.hpp"
 #include "status_line.hpp"
 
 namespace {
@@ -167,6 +169,44 @@ TEST(KeyRepeat, OnlyTheSteppingKeysActOnRepeats) {
         EXPECT_FALSE(keyPressActs(once, true));
     }
     EXPECT_FALSE(keyPressActs(nullptr, false));
+}
+
+}  // namespace
+
+namespace {
+
+// A source's keys as the replay has them: linked while playing, no wait for a port.
+struct CountingLink : LinkControl {
+    bool isConnected() const override { return linked; }
+    bool isWaiting() const override { return false; }
+    void connect(const std::string&) override { ++connects; }
+    void disconnect() override { ++disconnects; }
+    void pause() override { ++pauses; }
+    bool linked = false;
+    int connects = 0, disconnects = 0, pauses = 0;
+};
+
+TEST(KeyStep, EnterStartsEscapeStopsAndHPausesASource) {
+    using Key = sfml_compat::KeyboardKey;
+    sf::RenderWindow window;  // never opened: these keys do not touch it
+    bool displayOn = true;
+    CountingLink link;
+    const auto press = [&](Key key, bool control = false, bool repeated = false) {
+        runKeyStep(link, window, "", displayOn, sfml_compat::KeyStroke{key, control, false}, repeated);
+    };
+    press(Key::Escape);  // nothing to stop
+    press(Key::Enter);
+    EXPECT_EQ(link.connects, 1);
+    link.linked = true;
+    press(Key::Enter);  // already playing
+    press(Key::H);
+    press(Key::H, false, true);  // a held H does not toggle over and over
+    press(Key::H, true);         // nor Control+H
+    EXPECT_EQ(link.pauses, 1);
+    press(Key::Escape);
+    EXPECT_EQ(link.connects, 1);
+    EXPECT_EQ(link.disconnects, 1);
+    EXPECT_TRUE(displayOn);
 }
 
 }  // namespace

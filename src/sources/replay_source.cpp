@@ -1,0 +1,63 @@
+#include "replay_source.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "channel_readout.hpp"
+#include "glass_text.hpp"
+#include "reading_recorder.hpp"
+#include "status_line.hpp"
+
+namespace {
+
+// The longest a frame spends on readings that are due: a replay far behind its rows (x1000,
+// or a slow recording disk) still answers its keys; the rest come in the next frames.
+constexpr std::chrono::milliseconds frameBudget{10};
+
+sf::String glassString(const std::string& utf8) {
+    const std::u32string text = fitLinesToColumns(decodeUtf8(utf8), statusLineColumns);
+    return sf::String::fromUtf32(text.begin(), text.end());
+}
+
+}  // namespace
+
+ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, ReadingRecorder& readingRecorder, ReadingTaker readingTaker)
+    : player(replayPlayer), recorder(readingRecorder), taker(std::move(readingTaker)) {}
+
+bool ReplaySource::isConnected() const { return player.state() != ReplayPlayer::State::stopped; }
+
+void ReplaySource::connect(const std::string&) { player.start(ReplayPlayer::Clock::now()); }
+
+void ReplaySource::disconnect() { player.stop(); }
+
+void ReplaySource::pause() { player.togglePause(ReplayPlayer::Clock::now()); }
+
+void ReplaySource::refresh(GlassTexts& glass) {
+    const auto began = ReplayPlayer::Clock::now();
+    while (true) {
+        const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now());
+        for (const CompleteReading& reading : due) {
+            recorder.record(reading);
+            if (taker) taker(reading);
+        }
+        if (due.size() < ReplayPlayer::mostPerTake || ReplayPlayer::Clock::now() - began >= frameBudget) break;
+    }
+    if (!isConnected()) {
+        glass.status.setString(glassString(player.stoppedText()));
+        glass.readout.setString("");
+        glass.footnote.setString("");
+        return;
+    }
+    glass.status.setString("");
+    const auto& last = player.lastPlayed();
+    glass.readout.setString(last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
+                                                   last->hundredths[3]})
+                                 : noDataReadout());
+    glass.footnote.setString(glassString(player.playingLine()));
+}
+
+std::chrono::milliseconds ReplaySource::sleepLimit(std::chrono::milliseconds longest) const {
+    const auto untilDue = player.untilNextDue(ReplayPlayer::Clock::now());
+    if (!untilDue) return longest;
+    return std::min(longest, std::chrono::ceil<std::chrono::milliseconds>(*untilDue));
+}

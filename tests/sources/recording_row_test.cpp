@@ -1,0 +1,97 @@
+#include "recording_row.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "local_time_text.hpp"
+#include "reading_recorder.hpp"
+
+namespace {
+
+using std::chrono::system_clock;
+
+system_clock::time_point utc(long long secondsSinceEpoch, int milliseconds) {
+    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+        std::chrono::milliseconds(secondsSinceEpoch * 1000 + milliseconds)));
+}
+
+TEST(RecordingRow, ReadsTheRowTheRecorderWrites) {
+    // 2026-12-15T09:04:05.123Z: 1797325445 s since the epoch.
+    const CompleteReading written{{53, 210, -115, -5}, utc(1797325445, 123)};
+    std::string line = recordingRow(written);
+    line.pop_back();  // the line feed
+    const RowOutcome row = readRecordingRow(line);
+    ASSERT_EQ(row.kind, RowOutcome::Kind::reading) << row.problem;
+    EXPECT_EQ(row.reading.hundredths, written.hundredths);
+    EXPECT_EQ(row.reading.completedAt, written.completedAt);
+    // Written again, it is the same row: what a replay recorded again relies on.
+    EXPECT_EQ(recordingRow(row.reading), recordingRow(written));
+}
+
+TEST(RecordingRow, TimeStampsAreInstantsWhateverTheirOffset) {
+    const auto instant = utc(1797325445, 123);
+    EXPECT_EQ(instantOfTimeText("2026-12-15T10:04:05.123+01:00"), instant);
+    EXPECT_EQ(instantOfTimeText("2026-12-15T04:34:05.123-04:30"), instant);
+    EXPECT_EQ(instantOfTimeText("2026-12-15T09:04:05.123+00:00"), instant);
+    EXPECT_EQ(instantOfTimeText("1970-01-01T00:00:00.000+00:00"), utc(0, 0));
+    EXPECT_EQ(instantOfTimeText("2200-12-31T23:59:59.999+00:00"), utc(7289654399, 999));
+    // Across a day and a leap day.
+    EXPECT_EQ(instantOfTimeText("2024-02-29T23:30:00.000-01:00"), instantOfTimeText("2024-03-01T00:30:00.000+00:00"));
+    const auto now = std::chrono::floor<std::chrono::milliseconds>(system_clock::now());
+    EXPECT_EQ(instantOfTimeText(isoLocalTimeText(now)), now);
+}
+
+// Years beyond the clocks' nanoseconds are refused, not wrapped around.
+TEST(RecordingRow, TimeStampsThatAreRefused) {
+    for (const char* text : {"2026-12-15T10:04:05.123+01", "2026-12-15 10:04:05.123+01:00",
+                             "2026-12-15T10:04:05,123+01:00", "2026-13-15T10:04:05.123+01:00",
+                             "2027-02-29T10:04:05.123+01:00", "2026-04-31T10:04:05.123+01:00",
+                             "2026-12-15T24:00:00.000+01:00", "2026-12-15T10:60:05.123+01:00",
+                             "2026-12-15T10:04:05.123+24:00", "2026-12-15T10:04:05.12a+01:00",
+                             "+026-12-15T10:04:05.123+01:00", "1969-12-31T23:59:59.999+00:00",
+                             "2201-01-01T00:00:00.000+00:00", "9999-12-31T23:59:59.999+00:00", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(instantOfTimeText(text));
+    }
+}
+
+TEST(RecordingRow, ValuesNeedExactlyTwoDecimals) {
+    EXPECT_EQ(hundredthsOfVolts("0.53"), 53);
+    EXPECT_EQ(hundredthsOfVolts("-1.15"), -115);
+    EXPECT_EQ(hundredthsOfVolts("21474836.47"), INT32_MAX);
+    EXPECT_EQ(hundredthsOfVolts("-21474836.48"), INT32_MIN);
+    for (const char* text : {"1.5", "1.500", "1", ".50", "-.50", "+1.50", "1,50", "1.5x", "1e2.00", " 1.50",
+                             "21474836.48", "nan", "-", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(hundredthsOfVolts(text));
+    }
+}
+
+TEST(RecordingRow, MalformedRowsSayWhatIsWrong) {
+    struct Case {
+        const char* line;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"2026-12-15T10:04:05.123+01:00,0.53,2.10,1.15", "4 fields, a row has 5"},
+        {"2026-12-15T10:04:05.123+01:00,0.53,2.10,1.15,1.00,2.00", "6 fields, a row has 5"},
+        {"", "1 field, a row has 5"},
+        {"yesterday,0.53,2.10,1.15,1.00", "the time 'yesterday' does not parse"},
+        {"2026-12-15T10:04:05.123+01:00,0.53,2.1,1.15,1.00", "C2 '2.1' is not a number with two decimals"},
+        {"2026-12-15T10:04:05.123+01:00,0.53,2.10,1.15,\x1b[2J", "C4 '\\x1B[2J' is not a number"},
+        {"time,C1,C2,C3", "a header that is not time,C1,C2,C3,C4: 'time,C1,C2,C3'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const RowOutcome row = readRecordingRow(c.line);
+        EXPECT_EQ(row.kind, RowOutcome::Kind::malformed);
+        EXPECT_NE(row.problem.find(c.problem), std::string::npos) << row.problem;
+    }
+    EXPECT_EQ(readRecordingRow("time,C1,C2,C3,C4\r").kind, RowOutcome::Kind::ownHeader);
+    EXPECT_EQ(readRecordingRow("2026-12-15T10:04:05.123+01:00,0.53,2.10,1.15,1.00\r").kind,
+              RowOutcome::Kind::reading);
+}
+
+}  // namespace
