@@ -31,9 +31,10 @@ std::optional<std::string> valueProblem(const std::string& option, int argc, con
                                         bool given) {
     if (given) return option + " given twice";
     if (i + 1 >= argc || std::string(argv[i + 1]).empty())
-        return option + (option == "--port"      ? " needs a port name"
-                         : option == "--publish" ? " needs a URL"
-                                                 : " needs a file name");
+        return option + (option == "--port"                                ? " needs a port name"
+                         : option == "--publish" || option == "--influx" ? " needs a URL"
+                         : option == "--metrics"                         ? " needs [HOST:]PORT"
+                                                                         : " needs a file name");
     return std::nullopt;
 }
 
@@ -44,6 +45,9 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
     if (option == "--publish") return &line.publishUrl;
     if (option == "--mqtt-ca") return &line.mqttCaFile;
     if (option == "--mqtt-password-file") return &line.mqttPasswordFile;
+    if (option == "--metrics") return &line.metricsAddress;
+    if (option == "--influx") return &line.influxUrl;
+    if (option == "--influx-token-file") return &line.influxTokenFile;
     return nullptr;
 }
 
@@ -51,9 +55,11 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
 std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if ((line.mqttCaFile || line.mqttPasswordFile) && !line.publishUrl)
         return std::string(line.mqttCaFile ? "--mqtt-ca" : "--mqtt-password-file") + " needs --publish URL";
+    if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
     if (!noWindow) return "";
     if (!line.portName) return "--no-window needs --port NAME";
-    if (!line.recordPath && !line.publishUrl) return "--no-window needs --record FILE, --publish URL or both";
+    if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress)
+        return "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT";
     return "";
 }
 
@@ -93,8 +99,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
-    return "Usage: tqr350 [--record FILE] [--port NAME] [PUBLISHING]\n"
-           "       tqr350 --no-window --port NAME [--record FILE] [PUBLISHING]\n"
+    return "Usage: tqr350 [--record FILE] [--port NAME] [PUBLISHING] [METRICS] [DATABASE]\n"
+           "       tqr350 --no-window --port NAME [--record FILE] [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --list | --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
@@ -103,8 +109,8 @@ std::string usageText() {
            "  --port NAME    connect to the port NAME (ttyUSB0, COM3) at start; when it is\n"
            "                 not there yet, wait for it and connect once it is plugged in\n"
            "  --no-window    run without a window as a logger of the port NAME: every\n"
-           "                 reading goes to --record FILE, --publish URL or both;\n"
-           "                 SIGINT or SIGTERM (Ctrl+C) ends it\n"
+           "                 reading goes to --record FILE, --publish URL, --influx URL\n"
+           "                 or --metrics; SIGINT or SIGTERM (Ctrl+C) ends it\n"
            "  --list         print the serial ports found, one a line, and exit\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this text and exit\n"
@@ -117,6 +123,17 @@ std::string usageText() {
            "  --mqtt-password-file FILE the password for USER, the file's first line;\n"
            "                            else it is taken from TQR350_MQTT_PASSWORD\n"
            "\n"
+           "METRICS (Prometheus' text format at GET /metrics):\n"
+           "  --metrics [HOST:]PORT     serve the last values, the port's state and the\n"
+           "                            counts of readings and errors (host 127.0.0.1)\n"
+           "\n"
+           "DATABASE (each reading as a point of InfluxDB's line protocol, sent each second):\n"
+           "  --influx URL  http(s)://HOST[:PORT]/write?db=NAME (InfluxDB 1.x,\n"
+           "                VictoriaMetrics) or .../api/v2/write?org=ORG&bucket=BUCKET\n"
+           "                (InfluxDB 2, needs a token)\n"
+           "  --influx-token-file FILE  the token, the file's first line; else it is taken\n"
+           "                            from TQR350_INFLUX_TOKEN\n"
+           "\n"
            "The port list follows the ports plugged in and out. A port that is lost while\n"
            "open (unplugged, hung up) is waited for and opened again when it comes back.\n"
            "Pictures and fonts are taken from medias/ and fonts/ in the working folder when\n"
@@ -128,5 +145,6 @@ std::string usageText() {
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports\n"
            "  2  the command line was refused, or the file of --record, the URL of --publish,\n"
-           "     its CA file or its password file was refused\n";
+           "     its CA file or its password file, the address of --metrics, the URL of\n"
+           "     --influx or its token was refused\n";
 }

@@ -14,6 +14,9 @@ struct CommandLine {
     std::optional<std::string> publishUrl;  // --publish URL
     std::optional<std::string> mqttCaFile;  // --mqtt-ca FILE
     std::optional<std::string> mqttPasswordFile;  // --mqtt-password-file FILE
+    std::optional<std::string> metricsAddress;    // --metrics [HOST:]PORT
+    std::optional<std::string> influxUrl;         // --influx URL
+    std::optional<std::string> influxTokenFile;   // --influx-token-file FILE
     std::string problem;                    // why the command line was refused
 };
 

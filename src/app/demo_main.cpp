@@ -56,14 +56,15 @@ int main(int argc, char** argv) {
     ReadingOutlets outlets;  // the file and the broker are checked, or refused, before the window
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
+    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
     if (commandLine.action == CommandAction::RunLogger) return runHeadlessLogger(serial, outlets, *commandLine.portName);
     DisplayCheck display;
     if (const std::string problem = display.connect(); !problem.empty()) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    const int status = runFrontPanel(serial, outlets.recorder(), [&display] { display.release(); },
-                                     commandLine.portName.value_or(""), outlets.publishing());
+    const int status = runFrontPanel(serial, [&display] { display.release(); }, commandLine.portName.value_or(""),
+                                     outlets.taker());
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

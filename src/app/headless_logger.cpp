@@ -16,13 +16,11 @@ namespace {
 constexpr std::chrono::milliseconds idleWait{100};
 
 // The reads of the open port that end within idleWait, in order; the readings they complete
-// go to the recorder and the publisher. A read that found the port lost starts the wait for it.
-void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& outlets, const ReadingTaker& publish) {
+// go to the outlets. A read that found the port lost starts the wait for it.
+void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, const ReadingTaker& outlets) {
     for (const ReadResult& read : keeper.serial().waitForFinishedReads(idleWait)) {
-        for (const CompleteReading& reading : assembler.feed(read).readings) {
-            outlets.recorder().record(reading);
-            if (publish) publish(reading);
-        }
+        for (const CompleteReading& reading : assembler.feed(read).readings)
+            if (outlets) outlets(reading);
         if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
     }
 }
@@ -31,7 +29,7 @@ void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& 
 
 int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::string& portName) {
     installStopRequestHandlers();
-    const ReadingTaker publish = outlets.publishing();
+    const ReadingTaker taker = outlets.taker();
     {
         // The port list is re-read off this thread, as in the panel.
         PortWatcher watcher(serial.portLocations());
@@ -40,7 +38,7 @@ int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::st
         keeper.connectOrWait(portName);
         while (!stopRequested()) {
             keeper.followPortList(watcher);
-            if (serial.isConnected()) takeReads(keeper, assembler, outlets, publish);
+            if (serial.isConnected()) takeReads(keeper, assembler, taker);
             else waitForStopRequest(idleWait);
         }
     }

@@ -37,6 +37,7 @@ int runProgram(int argc, char** argv, StartupReport& report) {
     ReadingOutlets outlets;  // the file and the broker are checked, or refused, before anything else
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
+    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
     if (commandLine.action == CommandAction::RunLogger) {  // no display, no window
         report.finish();
         return runHeadlessLogger(serial, outlets, *commandLine.portName);
@@ -50,8 +51,7 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         display.release();
         report.finish();
     };
-    const int status = runFrontPanel(serial, outlets.recorder(), started, commandLine.portName.value_or(""),
-                                     outlets.publishing());
+    const int status = runFrontPanel(serial, started, commandLine.portName.value_or(""), outlets.taker());
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

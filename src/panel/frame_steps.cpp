@@ -5,7 +5,6 @@
 #include "port_keeper.hpp"
 #include "port_list_changes.hpp"
 #include "reading_assembler.hpp"
-#include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "status_line.hpp"
 
@@ -26,20 +25,17 @@ void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& rea
 }
 
 void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
-                    ReadingRecorder& recorder, const ReadingTaker& taker) {
+                    const ReadingTaker& taker) {
     statusText.setString("");
     for (const ReadResult& read : keeper.serial().takeFinishedReads()) {
-        takeRead(read, assembler, readoutText, recorder, taker);
+        takeRead(read, assembler, readoutText, taker);
         if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
     }
 }
 
-void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder,
-              const ReadingTaker& taker) {
+void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, const ReadingTaker& taker) {
     const ReadingsOfRead taken = assembler.feed(read);
     if (taken.readout) readoutText.setString(composeReadout(*taken.readout));
-    for (const CompleteReading& reading : taken.readings) {
-        recorder.record(reading);
-        if (taker) taker(reading);
-    }
+    if (taker)
+        for (const CompleteReading& reading : taken.readings) taker(reading);
 }

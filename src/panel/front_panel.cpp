@@ -66,7 +66,7 @@ bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::strin
 
 }  // namespace
 
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started,
+int runFrontPanel(Serial_win& serial, const std::function<void()>& started,
                   const std::string& startPort, const ReadingTaker& taker) {
     std::string selectedPortName;
     bool displayOn = true;
@@ -135,7 +135,7 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
         runPortListStep(keeper, watcher, selectedPortName);
         const bool pictureMayBeLost = handleEvents(window, keeper, selectedPortName, displayOn, heldKeys);
         if (!window.isOpen()) break;  // closed: nothing left to draw; the port closes at the end
-        if (serial.isConnected()) runReadoutStep(keeper, assembler, statusText, readoutText, recorder, taker);
+        if (serial.isConnected()) runReadoutStep(keeper, assembler, statusText, readoutText, taker);
         else runStatusStep(keeper, statusText, readoutText, selectedPortName);
         const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
                                                      readoutText.getString());

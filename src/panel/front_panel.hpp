@@ -6,12 +6,11 @@
 
 #include "reading_taker.hpp"
 
-class ReadingRecorder;
 class Serial_win;
 
 // Returns 0 after the window was closed, 1 when a picture or a font could not be loaded.
-// The recorder and then the taker (the publisher) get every complete reading. started, when
-// given, is called once the window is open and its scene loaded, before the first frame. A
-// startPort is connected to then, or waited for when it is not there yet.
-int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started = {},
+// The taker (the recorder, the publisher and the other outlets) gets every complete reading.
+// started, when given, is called once the window is open and its scene loaded, before the
+// first frame. A startPort is connected to then, or waited for when it is not there yet.
+int runFrontPanel(Serial_win& serial, const std::function<void()>& started = {},
                   const std::string& startPort = "", const ReadingTaker& taker = {});

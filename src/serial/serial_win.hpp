@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,6 +72,11 @@ public:
     // has ended: a frame loop that sleeps while nothing happens wakes up to take it.
     void setReadNotice(PortReader::FinishedNotice notice) { readNotice = std::move(notice); }
 
+    // Called on the owning thread when a port has opened (its name) or closed (empty), for
+    // those that label what they send with the port.
+    using PortNotice = std::function<void(const std::string& portName)>;
+    void setPortNotice(PortNotice notice) { portNotice = std::move(notice); }
+
     // The receive buffer as the last read handed over left it.
     const std::array<char, 1024>& receiveBuffer() const { return readBuffer; }
 
@@ -92,6 +98,7 @@ private:
     serial_io::ReadTimeouts portTimeouts{};
     std::unique_ptr<PortReader> reader;  // while a port is open
     PortReader::FinishedNotice readNotice;
+    PortNotice portNotice;
     bool clearingLineDue = false;        // the clearing read of the open port has not been reported
     std::uint32_t bytesRead = 0;
     std::array<char, 1024> readBuffer{};

@@ -84,7 +84,7 @@ TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
 TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
         {{"--no-window", "--record", "r.csv"}, "--no-window needs --port NAME"},
-        {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL or both"},
+        {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"},
         {{"--no-window", "--list"}, "--list takes no other argument"},
         {{"--mqtt-ca", "ca.pem"}, "--mqtt-ca needs --publish URL"},
         {{"--mqtt-password-file", "pw"}, "--mqtt-password-file needs --publish URL"},
