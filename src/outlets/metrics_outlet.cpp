@@ -92,6 +92,15 @@ bool MetricsOutlet::start(const ListenAddress& address, std::string& problem) {
     http.set_write_timeout(writeTimeoutSeconds, 0);
     http.set_keep_alive_timeout(keepAliveSeconds);
     http.set_payload_max_length(payloadLimit);
+#ifndef _WIN32
+    // httplib's default on POSIX is SO_REUSEPORT, which lets a second program listen on the
+    // same port and take half the scrapes; SO_REUSEADDR alone only allows a quick restart.
+    // (On Windows its default is already SO_EXCLUSIVEADDRUSE.)
+    http.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+#endif
     http.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(metricsText(snapshot()), metricsContentType);
     });
