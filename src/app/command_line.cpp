@@ -145,6 +145,6 @@ std::string usageText() {
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports\n"
            "  2  the command line was refused, or the file of --record, the URL of --publish,\n"
-           "     its CA file or its password file, the address of --metrics, the URL of\n"
-           "     --influx or its token was refused\n";
+           "     its CA file or its password file was refused; so is an address of --metrics\n"
+           "     that cannot be listened on, and a URL of --influx or its token\n";
 }

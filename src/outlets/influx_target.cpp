@@ -11,8 +11,8 @@
 namespace {
 
 bool startsWithNoCase(const std::string& text, const std::string& start) {
-    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
+    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char wanted, char given) {
+               return std::tolower(static_cast<unsigned char>(given)) == wanted;
            });
 }
 

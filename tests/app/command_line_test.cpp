@@ -30,7 +30,8 @@ TEST(CommandLine, VersionAndHelpStandAlone) {
 TEST(CommandLine, UsageNamesEveryExitStatus) {
     const std::string usage = usageText();
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
-    for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file was refused"})
+    for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file was refused",
+                                "an address of --metrics", "a URL of --influx or its token"})
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
 
@@ -79,6 +80,13 @@ TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
     EXPECT_EQ(parse({"--no-window", "--port", "COM3", "--record", "r.csv"}).action, CommandAction::RunLogger);
     // The panel publishes too.
     EXPECT_EQ(parse({"--publish", "mqtt://broker/lab"}).action, CommandAction::RunPanel);
+    // The metrics or the database alone make a logger.
+    for (const char* option : {"--metrics", "--influx"})
+        EXPECT_EQ(parse({"--no-window", "--port", "ttyUSB0", option, "9400"}).action, CommandAction::RunLogger) << option;
+    const CommandLine line2 = parse({"--influx", "http://h/write?db=lab", "--influx-token-file", "t", "--metrics", "h:1"});
+    EXPECT_EQ(line2.influxUrl.value_or(""), "http://h/write?db=lab");
+    EXPECT_EQ(line2.influxTokenFile.value_or(""), "t");
+    EXPECT_EQ(line2.metricsAddress.value_or(""), "h:1");
 }
 
 TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
@@ -91,7 +99,11 @@ TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
         {{"--publish"}, "--publish needs a URL"},
         {{"--publish", ""}, "--publish needs a URL"},
         {{"--publish", "mqtt://a/b", "--publish", "mqtt://a/c"}, "--publish given twice"},
-        {{"--no-window", "--no-window", "--port", "a", "--record", "r"}, "--no-window given twice"}};
+        {{"--no-window", "--no-window", "--port", "a", "--record", "r"}, "--no-window given twice"},
+        {{"--influx-token-file", "t", "--record", "r.csv"}, "--influx-token-file needs --influx URL"},
+        {{"--influx", ""}, "--influx needs a URL"},
+        {{"--metrics"}, "--metrics needs [HOST:]PORT"},
+        {{"--metrics", "1", "--metrics", "2"}, "--metrics given twice"}};
     for (const auto& [arguments, problem] : cases) {
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.action, CommandAction::Refuse) << problem;
