@@ -36,6 +36,10 @@ bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, P
     if (!prepareInflux(*commandLine.influxUrl, commandLine.influxTokenFile.value_or(""),
                        std::getenv(influxTokenVariable), target, problem))
         return false;
+    if (target.tls && !InfluxOutlet::canUseTls()) {
+        problem = "this build of tqr350 cannot write to https:// databases: its cpp-httplib has no OpenSSL";
+        return false;
+    }
     auto outlet = std::make_unique<InfluxOutlet>();
     InfluxOutlet* influx = outlet.get();
     prepared.outlet = std::move(outlet);

@@ -50,7 +50,9 @@ public:
         client.set_read_timeout(transferTimeoutSeconds, 0);
         client.set_write_timeout(transferTimeoutSeconds, 0);
         client.set_keep_alive(true);
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
         if (target.tls) client.enable_server_certificate_verification(true);
+#endif
         if (target.token) headers.emplace("Authorization", "Token " + *target.token);
     }
 
@@ -168,6 +170,14 @@ private:
 };
 
 }  // namespace
+
+bool InfluxOutlet::canUseTls() {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    return true;
+#else
+    return false;
+#endif
+}
 
 InfluxOutlet::InfluxOutlet(ConsoleLines lines, std::size_t queueLimit)
     : console(lines ? std::move(lines) : ConsoleLines(printLine)), queue(queueLimit) {}

@@ -31,6 +31,9 @@ public:
     explicit InfluxOutlet(ConsoleLines console = {}, std::size_t queueLimit = defaultQueueLimit);
     ~InfluxOutlet() override;  // stop()
 
+    // Whether https:// can be written to: cpp-httplib was built with OpenSSL.
+    static bool canUseTls();
+
     // Starts the courier; the database is first written to a second after the first reading.
     void start(const InfluxTarget& target);
 
