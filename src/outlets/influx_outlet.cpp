@@ -42,6 +42,20 @@ std::string answerReason(const httplib::Response& response) {
     return "HTTP " + std::to_string(response.status) + (body.empty() ? "" : " " + consoleSafe(body));
 }
 
+// Why a request got no answer, as the console says it.
+std::string failureReason(httplib::Error error) {
+    switch (error) {
+        case httplib::Error::Connection: return "no connection (nothing listens there, or it cannot be reached)";
+        case httplib::Error::ConnectionTimeout: return "the connection timed out";
+        case httplib::Error::Read: return "no answer came";
+        case httplib::Error::Write: return "the request could not be sent";
+        case httplib::Error::SSLConnection: return "the TLS handshake failed";
+        case httplib::Error::SSLLoadingCerts: return "the system's CA certificates could not be loaded";
+        case httplib::Error::SSLServerVerification: return "its certificate was not accepted";
+        default: return httplib::to_string(error);
+    }
+}
+
 class Writer {
 public:
     explicit Writer(const InfluxTarget& target)
@@ -60,7 +74,7 @@ public:
         std::string body;
         for (const std::string& point : points) body += point;
         const httplib::Result result = client.Post(path.c_str(), headers, body, "text/plain; charset=utf-8");
-        if (!result) return {WriteOutcome::Failed, httplib::to_string(result.error())};
+        if (!result) return {WriteOutcome::Failed, failureReason(result.error())};
         const int status = result->status;
         if (status >= 200 && status < 300) return {WriteOutcome::Written, {}};
         // A batch the database calls malformed stays so: it is let go. Anything else (no such

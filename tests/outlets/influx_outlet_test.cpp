@@ -5,8 +5,12 @@
 
 #include <httplib.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -166,3 +170,42 @@ TEST(InfluxOutlet, AWrongTokenIsRetriedAndSaidOnce) {
     EXPECT_EQ(said.size(), 2u);
     for (const std::string& line : said) EXPECT_EQ(line.find("wrong"), std::string::npos);
 }
+
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+// An https:// database whose certificate no CA of the system signed is not written to.
+TEST(InfluxOutlet, AnHttpsCertificateIsChecked) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tqr350-influx-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string key = (folder / "key.pem").string(), certificate = (folder / "cert.pem").string();
+    const std::string command = std::string(TQR350_OPENSSL) + " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                                "-nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                key + " -out " + certificate + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    httplib::SSLServer server(certificate.c_str(), key.c_str());
+    std::atomic<int> writes{0};
+    server.Post("/write", [&](const httplib::Request&, httplib::Response& response) {
+        ++writes;
+        response.status = 204;
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    Console console;
+    InfluxTarget target;
+    std::string problem;
+    ASSERT_TRUE(prepareInflux("https://127.0.0.1:" + std::to_string(port) + "/write?db=lab", "", nullptr, target, problem));
+    InfluxOutlet outlet(console.sink());
+    outlet.start(target);
+    outlet.take(reading(1));
+    EXPECT_TRUE(waitFor([&] { return !console.said().empty(); }));
+    outlet.stop();
+    server.stop();
+    serving.join();
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(console.said().empty());
+    EXPECT_EQ(console.said()[0], "InfluxDB: cannot write to 127.0.0.1:" + std::to_string(port) +
+                                     ": its certificate was not accepted; retrying");
+    EXPECT_EQ(writes, 0);
+}
+#endif
