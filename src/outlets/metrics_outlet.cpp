@@ -1,5 +1,6 @@
 #include "metrics_outlet.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -78,6 +79,7 @@ private:
 
 struct MetricsOutlet::Server {
     httplib::Server http;
+    std::atomic<bool> listenEnded{false};
 };
 
 MetricsOutlet::MetricsOutlet(MetricsCounters metricsCounters) : counters(std::move(metricsCounters)) {}
@@ -112,9 +114,13 @@ bool MetricsOutlet::start(const ListenAddress& address, std::string& problem) {
         server.reset();
         return false;
     }
-    listener = std::thread([this] { server->http.listen_after_bind(); });
+    listener = std::thread([this] {
+        server->http.listen_after_bind();
+        server->listenEnded = true;
+    });
     // A stop that came before the listener runs would not reach it.
-    while (!server->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server->http.is_running() && !server->listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
