@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         case CommandAction::ShowHelp: return refuse("takes no --version or --help");
     }
 
-    ReadingOutlets outlets;  // the file and the broker are checked, or refused, before the window
+    ReadingOutlets outlets;  // every outlet is checked, or refused, before the window
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
     serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });

@@ -34,7 +34,7 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         case CommandAction::RunPanel:
         case CommandAction::RunLogger: break;
     }
-    ReadingOutlets outlets;  // the file and the broker are checked, or refused, before anything else
+    ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
     serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
