@@ -37,10 +37,11 @@ std::optional<std::string> valueProblem(const std::string& option, int argc, con
                                         bool given) {
     if (given) return option + " given twice";
     if (i + 1 >= argc || std::string(argv[i + 1]).empty())
-        return option + (option == "--port"      ? " needs a port name"
-                         : option == "--publish" ? " needs a URL"
-                         : option == "--speed"   ? " needs a number from 1 to 1000"
-                                                 : " needs a file name");
+        return option + (option == "--port"                                ? " needs a port name"
+                         : option == "--publish" || option == "--influx" ? " needs a URL"
+                         : option == "--metrics"                         ? " needs [HOST:]PORT"
+                         : option == "--speed"                           ? " needs a number from 1 to 1000"
+                                                                         : " needs a file name");
     return std::nullopt;
 }
 
@@ -53,6 +54,9 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
     if (option == "--mqtt-password-file") return &line.mqttPasswordFile;
     if (option == "--replay") return &line.replayPath;
     if (option == "--speed") return &line.speedText;
+    if (option == "--metrics") return &line.metricsAddress;
+    if (option == "--influx") return &line.influxUrl;
+    if (option == "--influx-token-file") return &line.influxTokenFile;
     return nullptr;
 }
 
@@ -63,9 +67,11 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.speedText && !line.replayPath) return "--speed needs --replay FILE";
     if (line.replayPath && line.portName) return "--replay takes its readings from the file: it takes no --port";
     if (line.replayPath && noWindow) return "--replay plays a recording in the window: it takes no --no-window";
+    if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
     if (!noWindow) return "";
     if (!line.portName) return "--no-window needs --port NAME";
-    if (!line.recordPath && !line.publishUrl) return "--no-window needs --record FILE, --publish URL or both";
+    if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress)
+        return "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT";
     return "";
 }
 
@@ -127,10 +133,11 @@ std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
     return "Usage: tqr350 [--record FILE] [--port NAME] [--limit C=LOW:HIGH]... [PUBLISHING]\n"
+           "              [METRICS] [DATABASE]\n"
            "       tqr350 --replay FILE [--speed N] [--record FILE] [--limit C=LOW:HIGH]...\n"
-           "              [PUBLISHING]\n"
+           "              [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --no-window --port NAME [--record FILE] [--limit C=LOW:HIGH]...\n"
-           "              [PUBLISHING]\n"
+           "              [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --list | --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
@@ -140,8 +147,8 @@ std::string usageText() {
            "                 start; when it is not there yet, wait for it and connect once\n"
            "                 it is plugged in\n"
            "  --no-window    run without a window as a logger of the port NAME: every\n"
-           "                 reading goes to --record FILE, --publish URL or both;\n"
-           "                 SIGINT or SIGTERM (Ctrl+C) ends it\n"
+           "                 reading goes to --record FILE, --publish URL, --influx URL\n"
+           "                 or --metrics; SIGINT or SIGTERM (Ctrl+C) ends it\n"
            "  --limit C=LOW:HIGH  a band for channel C (C1 to C4) in volts, two decimals at\n"
            "                 most, either end may be empty (C1=-1.5:2.0, C3=:5, C4=0:); the\n"
            "                 console says when the channel leaves it and returns; repeatable\n"
@@ -161,6 +168,17 @@ std::string usageText() {
            "  --mqtt-password-file FILE the password for USER, the file's first line;\n"
            "                            else it is taken from TQR350_MQTT_PASSWORD\n"
            "\n"
+           "METRICS (Prometheus' text format at GET /metrics):\n"
+           "  --metrics [HOST:]PORT     serve the last values, the port's state and the\n"
+           "                            counts of readings and errors (host 127.0.0.1)\n"
+           "\n"
+           "DATABASE (each reading as a point of InfluxDB's line protocol, sent each second):\n"
+           "  --influx URL  http(s)://HOST[:PORT]/write?db=NAME (InfluxDB 1.x,\n"
+           "                VictoriaMetrics) or .../api/v2/write?org=ORG&bucket=BUCKET\n"
+           "                (InfluxDB 2, needs a token)\n"
+           "  --influx-token-file FILE  the token, the file's first line; else it is taken\n"
+           "                            from TQR350_INFLUX_TOKEN\n"
+           "\n"
            "The port list follows the ports plugged in and out. A port that is lost while\n"
            "open (unplugged, hung up) is waited for and opened again when it comes back.\n"
            "Each time a port closes, one line for each channel gives the statistics of that\n"
@@ -175,5 +193,6 @@ std::string usageText() {
            "     display answers; or --list found that the system cannot list its ports\n"
            "  2  the command line or a --limit was refused, or the file of --record,\n"
            "     the URL of --publish, its CA file or its password file, or the file\n"
-           "     of --replay was refused\n";
+           "     of --replay was refused; so is an address of --metrics that cannot be\n"
+           "     listened on, and a URL of --influx or its token\n";
 }

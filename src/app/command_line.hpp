@@ -20,6 +20,9 @@ struct CommandLine {
     std::optional<std::string> replayPath;  // --replay FILE: the readings from a recording
     std::optional<std::string> speedText;   // --speed N as given
     unsigned replaySpeed = 1;               // --speed N, 1 to 1000
+    std::optional<std::string> metricsAddress;    // --metrics [HOST:]PORT
+    std::optional<std::string> influxUrl;         // --influx URL
+    std::optional<std::string> influxTokenFile;   // --influx-token-file FILE
     std::string problem;                    // why the command line was refused
 };
 

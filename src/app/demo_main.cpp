@@ -58,17 +58,17 @@ int main(int argc, char** argv) {
         std::cerr << "tqr350-demo: --replay is for tqr350" << std::endl;
         return badArguments;
     }
-    ReadingOutlets outlets;  // the file and the broker are checked, or refused, before the window
+        ReadingOutlets outlets;  // every outlet is checked, or refused, before the window
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
+    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
     if (commandLine.action == CommandAction::RunLogger) return runHeadlessLogger(serial, outlets, *commandLine.portName);
     DisplayCheck display;
     if (const std::string problem = display.connect(); !problem.empty()) {
         std::cerr << problem << std::endl;
         return startFailed;
     }
-    SerialSource source(serial, outlets.recorder(), outlets.publishing(), commandLine.portName.value_or(""),
-                        outlets.measuring(serial));
+    SerialSource source(serial, outlets.taker(), commandLine.portName.value_or(""), outlets.measuring(serial));
     const int status = runFrontPanel(source, [&display] { display.release(); });
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();

@@ -17,16 +17,14 @@ namespace {
 constexpr std::chrono::milliseconds idleWait{100};
 
 // The reads of the open port that end within idleWait, in order; the readings they complete
-// go to the recorder and the publisher, and every read to the measures. A read that found the
-// port lost starts the wait for it.
-void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& outlets, const ReadingTaker& publish,
+// go to the outlets, and every read to the measures. A read that found the port lost starts
+// the wait for it.
+void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, const ReadingTaker& outlets,
                const ReadWatcher& measure) {
     for (const ReadResult& read : keeper.serial().waitForFinishedReads(idleWait)) {
         const ReadingsOfRead taken = assembler.feed(read);
-        for (const CompleteReading& reading : taken.readings) {
-            outlets.recorder().record(reading);
-            if (publish) publish(reading);
-        }
+        for (const CompleteReading& reading : taken.readings)
+            if (outlets) outlets(reading);
         measure(read, taken);
         if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
     }
@@ -36,7 +34,7 @@ void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, ReadingOutlets& 
 
 int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::string& portName) {
     installStopRequestHandlers();
-    const ReadingTaker publish = outlets.publishing();
+    const ReadingTaker taker = outlets.taker();
     const ReadWatcher measure = outlets.measuring(serial);
     {
         // The port list is re-read off this thread, as in the panel.
@@ -46,7 +44,7 @@ int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::st
         keeper.connectOrWait(portName);
         while (!stopRequested()) {
             keeper.followPortList(watcher);
-            if (serial.isConnected()) takeReads(keeper, assembler, outlets, publish, measure);
+            if (serial.isConnected()) takeReads(keeper, assembler, taker, measure);
             else waitForStopRequest(idleWait);
         }
     }

@@ -59,9 +59,10 @@ int runProgram(int argc, char** argv, StartupReport& report) {
     }
     ReplayPlayer player(commandLine.replaySpeed, std::cout);
     if (commandLine.replayPath && !openReplay(commandLine, player)) return badArguments;
-    ReadingOutlets outlets;  // the file and the broker are checked, or refused, before anything else
+    ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
     if (!outlets.start(commandLine)) return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
+    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
     if (commandLine.action == CommandAction::RunLogger) {  // no display, no window
         report.finish();
         return runHeadlessLogger(serial, outlets, *commandLine.portName);
@@ -76,10 +77,10 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         report.finish();
     };
     std::unique_ptr<ReadingSource> source;
-    if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.recorder(), outlets.publishing());
+    if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.taker());
     else
-        source = std::make_unique<SerialSource>(serial, outlets.recorder(), outlets.publishing(),
-                                                commandLine.portName.value_or(""), outlets.measuring(serial));
+        source = std::make_unique<SerialSource>(serial, outlets.taker(), commandLine.portName.value_or(""),
+                                                outlets.measuring(serial));
     const int status = runFrontPanel(*source, started);
     source.reset();
     outlets.stop();

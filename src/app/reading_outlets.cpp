@@ -1,41 +1,17 @@
 #include "reading_outlets.hpp"
 
-#include <cstdlib>
 #include <iostream>
-#include <string>
+#include <iterator>
 
+#include "outlet_factories.hpp"
 #include "serial_win.hpp"
-
-#if TQR350_PUBLISH
-#include "reading_publisher.hpp"
-#else
-class ReadingPublisher {};  // a build without libmosquitto
-#endif
 
 namespace {
 
-#if TQR350_PUBLISH
-PublishOptions publishOptions(const CommandLine& commandLine) {
-    PublishOptions options;
-    options.url = commandLine.publishUrl.value_or("");
-    options.caFile = commandLine.mqttCaFile.value_or("");
-    options.passwordFile = commandLine.mqttPasswordFile.value_or("");
-    return options;
-}
-#endif
-
-#if TQR350_PUBLISH
-// Checks the publishing options and reads the password; false with the reason in problem.
-bool preparePublisher(const CommandLine& commandLine, PublishSetup& setup, std::string& problem) {
-    return preparePublishing(publishOptions(commandLine), std::getenv(passwordVariable), setup, problem);
-}
-#else
-struct PublishSetup {};
-bool preparePublisher(const CommandLine&, PublishSetup&, std::string& problem) {
-    problem = "this build of tqr350 cannot publish: it was built without libmosquitto";
-    return false;
-}
-#endif
+// In the order they start: the network listener first, so a port in use ends the start
+// before a recording has begun.
+constexpr OutletFactory factories[] = {prepareMetricsOutlet, prepareInfluxOutlet, prepareRecorderOutlet,
+                                       preparePublisherOutlet};
 
 }  // namespace
 
@@ -44,40 +20,43 @@ ReadingOutlets::ReadingOutlets() : measured(std::make_unique<ReadingMeasures>())
 ReadingOutlets::~ReadingOutlets() { stop(); }
 
 bool ReadingOutlets::start(const CommandLine& commandLine) {
-    // Every option is checked before the recording starts, so a refusal prints one line.
+    // Every option is checked before anything starts, so a refusal prints one line.
     const LimitsParse limits = parseLimits(commandLine.limits);
     if (!limits.problem.empty()) {
         std::cout << "Error: " << limits.problem << std::endl;
         return false;
     }
     measured = std::make_unique<ReadingMeasures>(limits.limits);
-    PublishSetup setup;
+    const OutletContext context{&recordedRows};
+    std::vector<PreparedOutlet> prepared(std::size(factories));
     std::string problem;
-    if (commandLine.publishUrl && !preparePublisher(commandLine, setup, problem)) {
-        std::cout << "Error: " << problem << std::endl;
-        return false;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (!factories[i](commandLine, context, prepared[i], problem)) {
+            std::cout << "Error: " << problem << std::endl;
+            return false;
+        }
     }
-    if (commandLine.recordPath && !startRecording(recording, *commandLine.recordPath)) return false;
-    if (!commandLine.publishUrl) return true;
-#if TQR350_PUBLISH
-    publisher = std::make_unique<ReadingPublisher>();
-    if (publisher->start(setup, problem)) return true;
-    publisher.reset();
-    std::cout << "Error: " << problem << std::endl;
-#endif
-    return false;
+    for (PreparedOutlet& outlet : prepared) {
+        if (!outlet.outlet) continue;
+        if (!outlet.start(problem)) {
+            if (!problem.empty()) std::cout << "Error: " << problem << std::endl;
+            stop();
+            return false;
+        }
+        outlets.push_back(std::move(outlet.outlet));
+    }
+    return true;
 }
 
-ReadingTaker ReadingOutlets::publishing() {
-#if TQR350_PUBLISH
-    if (!publisher) return {};
-    ReadingPublisher* target = publisher.get();
-    return [target](const CompleteReading& reading) {
-        target->publish({reading.hundredths.begin(), reading.hundredths.end()}, reading.completedAt);
+ReadingTaker ReadingOutlets::taker() {
+    if (outlets.empty()) return {};
+    return [this](const CompleteReading& reading) {
+        for (const auto& outlet : outlets) outlet->take(reading);
     };
-#else
-    return {};
-#endif
+}
+
+void ReadingOutlets::portChanged(const std::string& portName) {
+    for (const auto& outlet : outlets) outlet->portChanged(portName);
 }
 
 ReadWatcher ReadingOutlets::measuring(Serial_win& serial) {
@@ -89,7 +68,6 @@ ReadWatcher ReadingOutlets::measuring(Serial_win& serial) {
 }
 
 void ReadingOutlets::stop() {
-#if TQR350_PUBLISH
-    if (publisher) publisher->stop();
-#endif
+    for (const auto& outlet : outlets) outlet->stop();
+    outlets.clear();
 }

@@ -1,17 +1,22 @@
-// Where the program's readings go, as its command line asks: the recorder (--record FILE), the
-// publisher (--publish URL), and the statistics with the limits (--limit). All are started, or
-// refused, before any port or window opens, and belong to the thread that reads the port.
+// Where the program's readings go, as its command line asks: the recorder (--record FILE),
+// the publisher (--publish URL), the metrics (--metrics [HOST:]PORT) and the database
+// (--influx URL), each a ReadingOutlet; and the statistics with the limits (--limit), which see
+// every read. All are checked and started, or refused, before any port or window opens, and
+// belong to the thread that reads the port.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "command_line.hpp"
 #include "read_watcher.hpp"
 #include "reading_measures.hpp"
-#include "reading_recorder.hpp"
+#include "reading_outlet.hpp"
 #include "reading_taker.hpp"
 
-class ReadingPublisher;
 class Serial_win;
 
 class ReadingOutlets {
@@ -21,24 +26,27 @@ public:
     ReadingOutlets(const ReadingOutlets&) = delete;
     ReadingOutlets& operator=(const ReadingOutlets&) = delete;
 
-    // Takes the limits, then starts the recording ("Recording to FILE") and the publishing
-    // that the command line names. False when one is refused: its "Error: " line is printed,
-    // the exit status is 2.
+    // Takes the limits, then starts every outlet the command line names ("Recording to FILE",
+    // ...). False when one is refused: its "Error: " line is printed, the ones started are
+    // stopped, the exit status is 2.
     bool start(const CommandLine& commandLine);
 
-    ReadingRecorder& recorder() { return recording; }
-    // Publishes each reading it is given; empty when not publishing.
-    ReadingTaker publishing();
+    // Hands each reading to every outlet, in the order they were started.
+    ReadingTaker taker();
     // Measures what each read of serial's open port brings, and prints the connection's
     // statistics each time serial closes its port. serial must not outlive this object.
     ReadWatcher measuring(Serial_win& serial);
     ReadingMeasures& measures() { return *measured; }
 
-    // Ends the publishing ("offline" retained); waits a few seconds at most.
+    // For Serial_win's port notice: the port opened (its name) or closed (empty).
+    void portChanged(const std::string& portName);
+
+    // Ends every outlet (the publisher's "offline", the last batch to the database); waits a
+    // few seconds at most.
     void stop();
 
 private:
-    ReadingRecorder recording;
-    std::unique_ptr<ReadingPublisher> publisher;
+    std::atomic<std::uint64_t> recordedRows{0};
+    std::vector<std::unique_ptr<ReadingOutlet>> outlets;
     std::unique_ptr<ReadingMeasures> measured;
 };

@@ -5,7 +5,6 @@
 #include "port_keeper.hpp"
 #include "port_list_changes.hpp"
 #include "reading_assembler.hpp"
-#include "reading_recorder.hpp"
 #include "serial_win.hpp"
 #include "status_line.hpp"
 
@@ -26,21 +25,19 @@ void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& rea
 }
 
 void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
-                    ReadingRecorder& recorder, const ReadingTaker& taker, const ReadWatcher& watcher) {
+                    const ReadingTaker& taker, const ReadWatcher& watcher) {
     statusText.setString("");
     for (const ReadResult& read : keeper.serial().takeFinishedReads()) {
-        takeRead(read, assembler, readoutText, recorder, taker, watcher);
+        takeRead(read, assembler, readoutText, taker, watcher);
         if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
     }
 }
 
-void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder,
-              const ReadingTaker& taker, const ReadWatcher& watcher) {
+void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, const ReadingTaker& taker,
+              const ReadWatcher& watcher) {
     const ReadingsOfRead taken = assembler.feed(read);
     if (taken.readout) readoutText.setString(composeReadout(*taken.readout));
-    for (const CompleteReading& reading : taken.readings) {
-        recorder.record(reading);
-        if (taker) taker(reading);
-    }
+    if (taker)
+        for (const CompleteReading& reading : taken.readings) taker(reading);
     if (watcher) watcher(read, taken);
 }

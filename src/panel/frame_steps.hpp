@@ -12,7 +12,6 @@
 class PortKeeper;
 class PortWatcher;
 class ReadingAssembler;
-class ReadingRecorder;
 struct ReadResult;
 
 // Applies the port lists the watcher has read (which may reopen a port waited for) and, when
@@ -27,11 +26,11 @@ void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& rea
 // Empties the status line and hands each read that ended since the last frame to takeRead,
 // in order; a read that found the port lost starts the wait for it.
 void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
-                    ReadingRecorder& recorder, const ReadingTaker& taker = {}, const ReadWatcher& watcher = {});
+                    const ReadingTaker& taker = {}, const ReadWatcher& watcher = {});
 
 // Feeds one read to the assembler: the readout shows what the read changed (the last reading
 // it completed, "--.---" on a channel that could not be read, or on all four after silence),
-// and the recorder and then the taker (the publisher) get every complete reading, in order;
-// the watcher (the measures) then sees the whole read.
-void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder,
+// and the taker (the recorder, the publisher and the other outlets) gets every complete
+// reading, in order; the watcher (the measures) then sees the whole read.
+void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText,
               const ReadingTaker& taker = {}, const ReadWatcher& watcher = {});

@@ -1,6 +1,6 @@
-// A taker of every complete reading, beside the recorder: the publisher, handed to the panel
-// and the logger by the program without their knowing it. Called on the thread that reads the
-// port, after the recorder has the reading; must return at once.
+// A taker of every complete reading: the program's outlets (the recorder, the publisher and
+// the others), handed to the panel and the logger without their knowing them. Called on the
+// thread that reads the port; must return at once.
 #pragma once
 
 #include <functional>

@@ -146,6 +146,7 @@ ConnectAttempt Serial_win::startReading(PortReader::Pace pace) {
     }
     clearingLineDue = true;
     status.connected = 1;
+    if (portNotice) portNotice(status.portName);
     return ConnectAttempt{true, {}, {}};
 }
 
@@ -174,6 +175,7 @@ void Serial_win::closeOpenPort() {
     readFailureReports.reportAllHeldBack();
     std::cout << "Closed " << consoleSafe(status.portName) << " port" << std::endl;
     status.connected = 0;
+    if (portNotice) portNotice("");
 }
 
 // A read without bytes leaves the position as it was: the line may still go on.

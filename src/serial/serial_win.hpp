@@ -77,6 +77,10 @@ public:
     // close is told by its read instead (outcome portLost), which comes after the reads before it.
     using CloseNotice = std::function<void(const std::string& portName)>;
     void setCloseNotice(CloseNotice notice) { closeNotice = std::move(notice); }
+    // Called on the owning thread when a port has opened (its name) or closed (empty), for
+    // those that label what they send with the port.
+    using PortNotice = std::function<void(const std::string& portName)>;
+    void setPortNotice(PortNotice notice) { portNotice = std::move(notice); }
 
     // The receive buffer as the last read handed over left it.
     const std::array<char, 1024>& receiveBuffer() const { return readBuffer; }
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<PortReader> reader;  // while a port is open
     PortReader::FinishedNotice readNotice;
     CloseNotice closeNotice;
+    PortNotice portNotice;
     bool clearingLineDue = false;        // the clearing read of the open port has not been reported
     std::uint32_t bytesRead = 0;
     std::array<char, 1024> readBuffer{};

@@ -1,6 +1,6 @@
 // Where the panel's readings come from: the serial port, or a recording played back. The
 // frame loop asks its source for the glass's texts and the keys' meaning; the source hands
-// every complete reading to the outlets (the recorder, the publisher) itself, in order.
+// every complete reading to the outlets (the recorder, the publisher, ...) itself, in order.
 #pragma once
 
 #include <SFML/Graphics/Text.hpp>

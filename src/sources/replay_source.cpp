@@ -5,7 +5,6 @@
 
 #include "channel_readout.hpp"
 #include "glass_text.hpp"
-#include "reading_recorder.hpp"
 #include "status_line.hpp"
 
 namespace {
@@ -21,8 +20,8 @@ sf::String glassString(const std::string& utf8) {
 
 }  // namespace
 
-ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, ReadingRecorder& readingRecorder, ReadingTaker readingTaker)
-    : player(replayPlayer), recorder(readingRecorder), taker(std::move(readingTaker)) {}
+ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, ReadingTaker readingTaker)
+    : player(replayPlayer), taker(std::move(readingTaker)) {}
 
 bool ReplaySource::isConnected() const { return player.state() != ReplayPlayer::State::stopped; }
 
@@ -36,10 +35,8 @@ void ReplaySource::refresh(GlassTexts& glass) {
     const auto began = ReplayPlayer::Clock::now();
     while (true) {
         const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now());
-        for (const CompleteReading& reading : due) {
-            recorder.record(reading);
-            if (taker) taker(reading);
-        }
+        if (taker)
+            for (const CompleteReading& reading : due) taker(reading);
         if (due.size() < ReplayPlayer::mostPerTake || ReplayPlayer::Clock::now() - began >= frameBudget) break;
     }
     if (!isConnected()) {

@@ -6,12 +6,10 @@
 #include "reading_taker.hpp"
 #include "replay_player.hpp"
 
-class ReadingRecorder;
-
 class ReplaySource : public ReadingSource, private LinkControl {
 public:
-    // The recorder and then the taker (the publisher) get every reading replayed.
-    ReplaySource(ReplayPlayer& player, ReadingRecorder& recorder, ReadingTaker taker = {});
+    // The taker (the recorder, the publisher and the other outlets) gets every reading replayed.
+    explicit ReplaySource(ReplayPlayer& player, ReadingTaker taker = {});
 
     // The frame loop wakes by itself when a row falls due (its sleep limit): no wake is needed.
     void begin(const std::function<void()>&) override {}
@@ -29,6 +27,5 @@ private:
     void pause() override;
 
     ReplayPlayer& player;
-    ReadingRecorder& recorder;
     ReadingTaker taker;
 };

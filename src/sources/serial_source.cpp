@@ -6,10 +6,9 @@
 #include "port_watcher.hpp"
 #include "serial_win.hpp"
 
-SerialSource::SerialSource(Serial_win& serialLink, ReadingRecorder& readingRecorder, ReadingTaker readingTaker,
-                           std::string portAtStart, ReadWatcher measures)
+SerialSource::SerialSource(Serial_win& serialLink, ReadingTaker readingTaker, std::string portAtStart,
+                           ReadWatcher measures)
     : serial(serialLink),
-      recorder(readingRecorder),
       taker(std::move(readingTaker)),
       readWatcher(std::move(measures)),
       startPort(std::move(portAtStart)),
@@ -30,7 +29,7 @@ void SerialSource::followChanges() {
 bool SerialSource::isLinked() const { return serial.isConnected(); }
 
 void SerialSource::refresh(GlassTexts& glass) {
-    if (serial.isConnected()) runReadoutStep(keeper, assembler, glass.status, glass.readout, recorder, taker, readWatcher);
+    if (serial.isConnected()) runReadoutStep(keeper, assembler, glass.status, glass.readout, taker, readWatcher);
     else runStatusStep(keeper, glass.status, glass.readout, selectedPortName);
 }
 

@@ -12,16 +12,14 @@
 #include "reading_taker.hpp"
 
 class PortWatcher;
-class ReadingRecorder;
 class Serial_win;
 
 class SerialSource : public ReadingSource {
 public:
-    // The recorder and then the taker (the publisher) get every complete reading, and the
-    // readWatcher (the measures) every read. A startPort is connected to at begin, or waited
-    // for when it is not there yet.
-    SerialSource(Serial_win& serial, ReadingRecorder& recorder, ReadingTaker taker = {}, std::string startPort = "",
-                 ReadWatcher readWatcher = {});
+    // The taker (the recorder, the publisher and the other outlets) gets every complete
+    // reading, and the readWatcher (the measures) every read. A startPort is connected to at
+    // begin, or waited for when it is not there yet.
+    SerialSource(Serial_win& serial, ReadingTaker taker = {}, std::string startPort = "", ReadWatcher readWatcher = {});
     ~SerialSource() override;
 
     void begin(const std::function<void()>& wake) override;
@@ -34,7 +32,6 @@ public:
 
 private:
     Serial_win& serial;
-    ReadingRecorder& recorder;
     ReadingTaker taker;
     ReadWatcher readWatcher;
     std::string startPort;

@@ -10,6 +10,7 @@ ConsoleFloodLimit::ConsoleFloodLimit(std::ostream& stream, Summary summary, Now 
     : stream(stream), summary(std::move(summary)), now(std::move(now)), linesPerSecond(linesPerSecond) {}
 
 void ConsoleFloodLimit::print(const std::string& text) {
+    given.fetch_add(1, std::memory_order_relaxed);
     const Clock::time_point time = now();
     reportHeldBackAt(time);
     if (!secondStart) secondStart = time;

@@ -1,6 +1,7 @@
 // Keeps one kind of console line from flooding the terminal.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,9 @@ public:
     // Prints the summary of whatever is held back now (the flood is over), and starts afresh.
     void reportAllHeldBack();
 
+    // Every line given to print() since the start, printed or held back; any thread may ask.
+    std::uint64_t linesGiven() const { return given.load(std::memory_order_relaxed); }
+
 private:
     void reportHeldBackAt(Clock::time_point time);
 
@@ -44,4 +48,5 @@ private:
     std::optional<Clock::time_point> secondStart;  // of the lines counted now
     std::uint32_t printed = 0;
     std::uint64_t heldBack = 0;
+    std::atomic<std::uint64_t> given{0};
 };

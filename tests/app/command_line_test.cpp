@@ -31,7 +31,7 @@ TEST(CommandLine, UsageNamesEveryExitStatus) {
     const std::string usage = usageText();
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
     for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file",
-                                "of --replay was refused"})
+                                "of --replay was refused", "an address of --metrics", "a URL of --influx or its token"})
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
 
@@ -92,19 +92,30 @@ TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
     EXPECT_EQ(parse({"--no-window", "--port", "COM3", "--record", "r.csv"}).action, CommandAction::RunLogger);
     // The panel publishes too.
     EXPECT_EQ(parse({"--publish", "mqtt://broker/lab"}).action, CommandAction::RunPanel);
+    // The metrics or the database alone make a logger.
+    for (const char* option : {"--metrics", "--influx"})
+        EXPECT_EQ(parse({"--no-window", "--port", "ttyUSB0", option, "9400"}).action, CommandAction::RunLogger) << option;
+    const CommandLine line2 = parse({"--influx", "http://h/write?db=lab", "--influx-token-file", "t", "--metrics", "h:1"});
+    EXPECT_EQ(line2.influxUrl.value_or(""), "http://h/write?db=lab");
+    EXPECT_EQ(line2.influxTokenFile.value_or(""), "t");
+    EXPECT_EQ(line2.metricsAddress.value_or(""), "h:1");
 }
 
 TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
         {{"--no-window", "--record", "r.csv"}, "--no-window needs --port NAME"},
-        {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL or both"},
+        {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"},
         {{"--no-window", "--list"}, "--list takes no other argument"},
         {{"--mqtt-ca", "ca.pem"}, "--mqtt-ca needs --publish URL"},
         {{"--mqtt-password-file", "pw"}, "--mqtt-password-file needs --publish URL"},
         {{"--publish"}, "--publish needs a URL"},
         {{"--publish", ""}, "--publish needs a URL"},
         {{"--publish", "mqtt://a/b", "--publish", "mqtt://a/c"}, "--publish given twice"},
-        {{"--no-window", "--no-window", "--port", "a", "--record", "r"}, "--no-window given twice"}};
+        {{"--no-window", "--no-window", "--port", "a", "--record", "r"}, "--no-window given twice"},
+        {{"--influx-token-file", "t", "--record", "r.csv"}, "--influx-token-file needs --influx URL"},
+        {{"--influx", ""}, "--influx needs a URL"},
+        {{"--metrics"}, "--metrics needs [HOST:]PORT"},
+        {{"--metrics", "1", "--metrics", "2"}, "--metrics given twice"}};
     for (const auto& [arguments, problem] : cases) {
         const CommandLine line = parse(arguments);
         EXPECT_EQ(line.action, CommandAction::Refuse) << problem;

@@ -201,7 +201,7 @@ def logger_waits_for_a_late_port_and_a_late_broker():
 REFUSED = [
     (["--no-window"], b"tqr350: --no-window needs --port NAME"),
     (["--no-window", "--record", "FILE"], b"tqr350: --no-window needs --port NAME"),
-    (["--no-window", "--port", PORT], b"tqr350: --no-window needs --record FILE, --publish URL or both"),
+    (["--no-window", "--port", PORT], b"tqr350: --no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"),
     (["--no-window", "--no-window", "--port", PORT, "--record", "FILE"], b"tqr350: --no-window given twice"),
     (["--mqtt-ca", "CA"], b"tqr350: --mqtt-ca needs --publish URL"),
     (["--mqtt-password-file", "PW", "--record", "FILE"], b"tqr350: --mqtt-password-file needs --publish URL"),

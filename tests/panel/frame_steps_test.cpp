@@ -75,6 +75,7 @@ TEST(TakeRead, ShowsTheLastReadingAndRecordsEveryOne) {
         ReadingRecorder recorder;
         std::string problem;
         ASSERT_TRUE(recorder.start(log.string(), problem)) << problem;
+        const ReadingTaker toRecorder = [&recorder](const CompleteReading& reading) { recorder.record(reading); };
         ReadingAssembler assembler;
         sf::Font font;
         sf::Text readoutText = sfml_compat::makeText(font);
@@ -83,11 +84,11 @@ TEST(TakeRead, ShowsTheLastReadingAndRecordsEveryOne) {
         };
 
         takeRead(read("A 0.53\r\nB 1.05\r\nC 2.10\r\nD -0.59\r\nC1 1.15\r\nC2 2\r\nC3 3\r\nC4 4\r\nA 9"),
-                 assembler, readoutText, recorder);
+                 assembler, readoutText, toRecorder);
         EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
-        takeRead(read(".99\r\nB 1\r\n"), assembler, readoutText, recorder);
+        takeRead(read(".99\r\nB 1\r\n"), assembler, readoutText, toRecorder);
         EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
-        takeRead(ReadResult{}, assembler, readoutText, recorder);
+        takeRead(ReadResult{}, assembler, readoutText, toRecorder);
         EXPECT_EQ(readoutText.getString().toAnsiString(), "C1 --.---\r\nC2 --.---\r\nC3 --.---\r\nC4 --.---\r\n");
     }
     std::cout.rdbuf(previous);

@@ -33,6 +33,7 @@ TEST(ReadoutStep, HandlesEveryReadThatEndedSinceTheLastFrameInOrder) {
     ReadingRecorder recorder;
     std::string problem;
     ASSERT_TRUE(recorder.start(recording, problem)) << problem;
+    const ReadingTaker toRecorder = [&recorder](const CompleteReading& reading) { recorder.record(reading); };
     // Two reads, each ended by a pause, before the frame that takes them.
     for (const char* burst : {"A 1.5\r\nB 2\r\nC 3\r\nD 4\r\n", "A 5\r\nB 6\r\nC 7\r\nD -8.25\r\n"}) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -46,7 +47,7 @@ TEST(ReadoutStep, HandlesEveryReadThatEndedSinceTheLastFrameInOrder) {
     statusText.setString("stale");
     ReadingAssembler assembler;
     PortKeeper keeper(serial);
-    runReadoutStep(keeper, assembler, statusText, readoutText, recorder);
+    runReadoutStep(keeper, assembler, statusText, readoutText, toRecorder);
 
     EXPECT_EQ(statusText.getString().toAnsiString(), "");
     EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  5.000\r\nC2  6.000\r\nC3  7.000\r\nC4 -8.250\r\n");

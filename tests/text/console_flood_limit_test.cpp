@@ -54,6 +54,7 @@ TEST_F(ConsoleFloodLimitTest, AFloodGivesTenLinesAndOneSummaryEachSecond) {
 
     limit.reportHeldBack();  // the second is over
     EXPECT_EQ(take(), "held 490\n");
+    EXPECT_EQ(limit.linesGiven(), 500u);  // what the metrics count: printed and held back alike
     limit.reportHeldBack();  // once only
     EXPECT_EQ(take(), "");
 

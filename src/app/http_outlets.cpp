@@ -1,0 +1,51 @@
+// The outlets that speak HTTP (--metrics, --influx): a build with cpp-httplib.
+#include <cstdlib>
+
+#include "channel_decoder.hpp"
+#include "influx_outlet.hpp"
+#include "metrics_outlet.hpp"
+#include "outlet_factories.hpp"
+#include "reading_assembler.hpp"
+
+bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext& context, PreparedOutlet& prepared,
+                    std::string& problem) {
+    if (!commandLine.metricsAddress) return true;
+    ListenAddress address;
+    if (!parseListenAddress(*commandLine.metricsAddress, address, problem)) {
+        problem = "--metrics " + problem;
+        return false;
+    }
+    MetricsCounters counters;
+    counters.unreadableLines = [] { return unreadableLineReports().linesGiven(); };
+    counters.droppedReadings = [] { return droppedReadingReports().linesGiven(); };
+    if (commandLine.recordPath && context.recordedRows) {
+        std::atomic<std::uint64_t>* rows = context.recordedRows;
+        counters.recordedRows = [rows] { return rows->load(std::memory_order_relaxed); };
+    }
+    auto outlet = std::make_unique<MetricsOutlet>(std::move(counters));
+    MetricsOutlet* metrics = outlet.get();
+    prepared.outlet = std::move(outlet);
+    prepared.start = [metrics, address](std::string& reason) { return metrics->start(address, reason); };
+    return true;
+}
+
+bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet& prepared,
+                   std::string& problem) {
+    if (!commandLine.influxUrl) return true;
+    InfluxTarget target;
+    if (!prepareInflux(*commandLine.influxUrl, commandLine.influxTokenFile.value_or(""),
+                       std::getenv(influxTokenVariable), target, problem))
+        return false;
+    if (target.tls && !InfluxOutlet::canUseTls()) {
+        problem = "this build of tqr350 cannot write to https:// databases: its cpp-httplib has no OpenSSL";
+        return false;
+    }
+    auto outlet = std::make_unique<InfluxOutlet>();
+    InfluxOutlet* influx = outlet.get();
+    prepared.outlet = std::move(outlet);
+    prepared.start = [influx, target](std::string&) {
+        influx->start(target);
+        return true;
+    };
+    return true;
+}

@@ -1,0 +1,19 @@
+// --metrics and --influx in a build without cpp-httplib: refused at start.
+#include "outlet_factories.hpp"
+
+namespace {
+
+bool refuse(const char* option, std::string& problem) {
+    problem = std::string("this build of tqr350 has no ") + option + ": it was built without cpp-httplib";
+    return false;
+}
+
+}  // namespace
+
+bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet&, std::string& problem) {
+    return !commandLine.metricsAddress || refuse("--metrics", problem);
+}
+
+bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet&, std::string& problem) {
+    return !commandLine.influxUrl || refuse("--influx", problem);
+}

@@ -1,0 +1,35 @@
+// One factory per kind of outlet, each reading its own options from the command line. A
+// factory checks everything it can without side effects and returns the outlet not yet
+// started, with what starts it; the program starts the outlets only once every factory has
+// agreed, so a refused option prints one line and leaves nothing begun.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "command_line.hpp"
+#include "reading_outlet.hpp"
+
+// What outlets share: counts one keeps and another shows.
+struct OutletContext {
+    std::atomic<std::uint64_t>* recordedRows = nullptr;  // kept by the recorder
+};
+
+struct PreparedOutlet {
+    std::unique_ptr<ReadingOutlet> outlet;  // null: the command line does not ask for it
+    // Starts it; false with the reason in problem (empty when the outlet printed it itself).
+    std::function<bool(std::string& problem)> start;
+};
+
+// Each returns false with one line in problem (ready to follow "Error: ") when its options are
+// refused, or when this build does not have the outlet.
+using OutletFactory = bool (*)(const CommandLine& commandLine, const OutletContext& context,
+                               PreparedOutlet& prepared, std::string& problem);
+
+bool prepareRecorderOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);   // --record
+bool preparePublisherOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);  // --publish
+bool prepareMetricsOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);    // --metrics
+bool prepareInfluxOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);     // --influx

@@ -1,0 +1,42 @@
+// The MQTT publisher (--publish URL) as an outlet: a build with libmosquitto.
+#include <cstdlib>
+
+#include "outlet_factories.hpp"
+#include "reading_publisher.hpp"
+
+namespace {
+
+class PublisherOutlet : public ReadingOutlet {
+public:
+    explicit PublisherOutlet(PublishSetup checked) : setup(std::move(checked)) {}
+
+    bool start(std::string& problem) { return publisher.start(setup, problem); }
+
+    void take(const CompleteReading& reading) override {
+        publisher.publish({reading.hundredths.begin(), reading.hundredths.end()}, reading.completedAt);
+    }
+
+    void stop() override { publisher.stop(); }
+
+private:
+    const PublishSetup setup;
+    ReadingPublisher publisher;
+};
+
+}  // namespace
+
+bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet& prepared,
+                      std::string& problem) {
+    if (!commandLine.publishUrl) return true;
+    PublishOptions options;
+    options.url = *commandLine.publishUrl;
+    options.caFile = commandLine.mqttCaFile.value_or("");
+    options.passwordFile = commandLine.mqttPasswordFile.value_or("");
+    PublishSetup setup;
+    if (!preparePublishing(options, std::getenv(passwordVariable), setup, problem)) return false;
+    auto outlet = std::make_unique<PublisherOutlet>(std::move(setup));
+    PublisherOutlet* publisher = outlet.get();
+    prepared.outlet = std::move(outlet);
+    prepared.start = [publisher](std::string& reason) { return publisher->start(reason); };
+    return true;
+}

@@ -1,0 +1,50 @@
+// --influx URL: every complete reading as a line-protocol point (line_protocol.hpp), written
+// about once a second in one batch to the database's write endpoint, by a courier thread of
+// its own: take() only queues. While the database is away or answers with an error, the
+// points wait in a queue of queueLimit (past it the oldest are dropped and counted) and go out
+// in order once it writes again, retried after 1, 2, 4, ... up to 30 s.
+//
+// Console lines, one per change of state (the database's host and port, never the token):
+//     InfluxDB: writing to HOST:PORT
+//     InfluxDB: cannot write to HOST:PORT: REASON; retrying
+//     InfluxDB: N readings dropped while the database was away
+//     InfluxDB: N readings refused by the database: REASON      (a batch it calls malformed)
+//     InfluxDB: N readings were not written: the database was away   (at the end)
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "influx_target.hpp"
+#include "point_queue.hpp"
+#include "reading_outlet.hpp"
+
+class InfluxOutlet : public ReadingOutlet {
+public:
+    using ConsoleLines = std::function<void(const std::string& line)>;  // one whole line, no line end
+
+    static constexpr std::size_t defaultQueueLimit = 10000;
+
+    explicit InfluxOutlet(ConsoleLines console = {}, std::size_t queueLimit = defaultQueueLimit);
+    ~InfluxOutlet() override;  // stop()
+
+    // Whether https:// can be written to: cpp-httplib was built with OpenSSL.
+    static bool canUseTls();
+
+    // Starts the courier; the database is first written to a second after the first reading.
+    void start(const InfluxTarget& target);
+
+    void take(const CompleteReading& reading) override;
+    void portChanged(const std::string& portName) override { port = portName; }
+    // Writes what is waiting, once, and says what could not be written; a few seconds at most.
+    void stop() override;
+
+private:
+    ConsoleLines console;
+    PointQueue queue;
+    std::string port;  // the open port's, for the points' tag
+    std::thread courier;
+};

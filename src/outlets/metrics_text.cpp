@@ -1,0 +1,60 @@
+#include "metrics_text.hpp"
+
+#include "epoch_time_text.hpp"
+#include "reading_recorder.hpp"
+
+namespace {
+
+// A label value: backslash, double quote and line feed escaped.
+std::string labelValue(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\') escaped += "\\\\";
+        else if (c == '"') escaped += "\\\"";
+        else if (c == '\n') escaped += "\\n";
+        else escaped += c;
+    }
+    return escaped;
+}
+
+void describe(std::string& page, const char* name, const char* type, const char* help) {
+    page += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+}
+
+void sample(std::string& page, const char* name, const std::string& labels, const std::string& value) {
+    page += name + (labels.empty() ? std::string() : "{" + labels + "}") + " " + value + "\n";
+}
+
+}  // namespace
+
+std::string metricsText(const MetricsSnapshot& snapshot) {
+    std::string page;
+    const std::string port = "port=\"" + labelValue(snapshot.port) + "\"";
+
+    describe(page, "tqr350_channel_volts", "gauge", "The channel's value in the last complete reading, in volts.");
+    if (snapshot.hundredths)
+        for (std::size_t i = 0; i < channelCount; ++i)
+            sample(page, "tqr350_channel_volts", port + ",channel=\"C" + std::to_string(i + 1) + "\"",
+                   formatVolts((*snapshot.hundredths)[i]));
+
+    describe(page, "tqr350_port_open", "gauge", "1 while the serial port is open, else 0.");
+    sample(page, "tqr350_port_open", port, snapshot.portOpen ? "1" : "0");
+
+    describe(page, "tqr350_last_reading_timestamp_seconds", "gauge",
+             "When the last complete reading was taken, in seconds since the epoch.");
+    if (snapshot.lastReadingMilliseconds)
+        sample(page, "tqr350_last_reading_timestamp_seconds", "", secondsText(*snapshot.lastReadingMilliseconds));
+
+    describe(page, "tqr350_readings_total", "counter", "Complete readings taken.");
+    sample(page, "tqr350_readings_total", "", std::to_string(snapshot.readings));
+    describe(page, "tqr350_unreadable_lines_total", "counter", "Lines without a readable value, or too long.");
+    sample(page, "tqr350_unreadable_lines_total", "", std::to_string(snapshot.unreadableLines));
+    describe(page, "tqr350_dropped_readings_total", "counter", "Readings dropped before all four channels came.");
+    sample(page, "tqr350_dropped_readings_total", "", std::to_string(snapshot.droppedReadings));
+
+    if (snapshot.recordedRows) {
+        describe(page, "tqr350_recorded_rows_total", "counter", "Rows written to the recording.");
+        sample(page, "tqr350_recorded_rows_total", "", std::to_string(*snapshot.recordedRows));
+    }
+    return page;
+}

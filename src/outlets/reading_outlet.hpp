@@ -1,0 +1,23 @@
+// One place readings go: the recorder, the MQTT publisher, the metrics, the database. Every
+// outlet belongs to the thread that reads the port; take() and portChanged() come from it and
+// must return at once (an outlet that talks to the network hands the work to its own thread).
+#pragma once
+
+#include <string>
+
+#include "complete_reading.hpp"
+
+class ReadingOutlet {
+public:
+    virtual ~ReadingOutlet() = default;
+
+    // Every complete reading, in the order they came.
+    virtual void take(const CompleteReading& reading) = 0;
+
+    // A port was opened (its name, as --list shows it) or closed (empty). Readings taken
+    // after it are that port's.
+    virtual void portChanged(const std::string& /*portName*/) {}
+
+    // The end of the run: what is still waiting is sent if it can be, within a few seconds.
+    virtual void stop() {}
+};

@@ -1,0 +1,70 @@
+// The outlets' texts: the line protocol's points, the metrics page, and times as seconds.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "epoch_time_text.hpp"
+#include "line_protocol.hpp"
+#include "metrics_text.hpp"
+
+namespace {
+
+CompleteReading readingOf(std::array<std::int32_t, channelCount> hundredths, std::int64_t milliseconds) {
+    return {hundredths, std::chrono::system_clock::time_point(std::chrono::milliseconds(milliseconds))};
+}
+
+}  // namespace
+
+TEST(LineProtocol, WritesTheVoltsFromTheHundredthsAndTheTimeInMilliseconds) {
+    struct Case {
+        std::array<std::int32_t, channelCount> hundredths;
+        std::string port;
+        std::string point;
+    };
+    const Case cases[] = {
+        {{53, 210, -115, 115}, "ttyUSB0", "tqr350,port=ttyUSB0 C1=0.53,C2=2.10,C3=-1.15,C4=1.15 1765852800123\n"},
+        {{-5, 0, 100000, INT32_MIN}, "COM3", "tqr350,port=COM3 C1=-0.05,C2=0.00,C3=1000.00,C4=-21474836.48 1765852800123\n"},
+        // Commas, spaces, equals signs and backslashes escaped; a line end cannot end the point.
+        {{1, 2, 3, 4}, "my port,a=b\\c\nd", "tqr350,port=my\\ port\\,a\\=b\\\\c_d C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123\n"},
+        {{1, 2, 3, 4}, "", "tqr350,port=- C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(linePoint(readingOf(c.hundredths, 1765852800123), c.port), c.point);
+}
+
+TEST(EpochTimeText, SecondsWithThreeDecimalsOnBothSidesOfTheEpoch) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {1765852800123, "1765852800.123"}, {5, "0.005"}, {0, "0.000"}, {-1, "-0.001"}, {-1500, "-1.500"},
+        {INT64_MIN, "-9223372036854775.808"}};
+    for (const auto& [milliseconds, text] : cases) EXPECT_EQ(secondsText(milliseconds), text);
+    // Before the epoch a time is cut toward the past, as the database does.
+    EXPECT_EQ(epochMilliseconds(std::chrono::system_clock::time_point(std::chrono::microseconds(-1))), -1);
+}
+
+TEST(MetricsText, ValuesAsSentAndNoValueWhileThePortIsClosed) {
+    MetricsSnapshot snapshot;
+    snapshot.port = "tty\"USB\\0";
+    snapshot.portOpen = true;
+    snapshot.hundredths = std::array<std::int32_t, channelCount>{53, 210, -115, 115};
+    snapshot.lastReadingMilliseconds = 1765852800123;
+    snapshot.readings = 7;
+    snapshot.unreadableLines = 2;
+    snapshot.droppedReadings = 1;
+    snapshot.recordedRows = 6;
+    const std::string page = metricsText(snapshot);
+    for (const char* sample : {"tqr350_channel_volts{port=\"tty\\\"USB\\\\0\",channel=\"C1\"} 0.53\n",
+                               "tqr350_channel_volts{port=\"tty\\\"USB\\\\0\",channel=\"C2\"} 2.10\n",
+                               "tqr350_channel_volts{port=\"tty\\\"USB\\\\0\",channel=\"C3\"} -1.15\n",
+                               "tqr350_port_open{port=\"tty\\\"USB\\\\0\"} 1\n",
+                               "tqr350_last_reading_timestamp_seconds 1765852800.123\n", "tqr350_readings_total 7\n",
+                               "tqr350_unreadable_lines_total 2\n", "tqr350_dropped_readings_total 1\n",
+                               "tqr350_recorded_rows_total 6\n", "# TYPE tqr350_readings_total counter\n"})
+        EXPECT_NE(page.find(sample), std::string::npos) << sample << "\n" << page;
+
+    snapshot.portOpen = false;
+    snapshot.hundredths.reset();
+    snapshot.recordedRows.reset();
+    const std::string closed = metricsText(snapshot);
+    EXPECT_EQ(closed.find("tqr350_channel_volts{"), std::string::npos) << closed;
+    EXPECT_EQ(closed.find("tqr350_recorded_rows_total"), std::string::npos) << closed;
+    EXPECT_NE(closed.find("tqr350_port_open{port=\"tty\\\"USB\\\\0\"} 0\n"), std::string::npos) << closed;
+}
