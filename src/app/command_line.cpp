@@ -32,8 +32,9 @@ std::optional<std::string> valueProblem(const std::string& option, int argc, con
     if (given) return option + " given twice";
     if (i + 1 >= argc || std::string(argv[i + 1]).empty())
         return option + (option == "--port"      ? " needs a port name"
-                         : option == "--publish" ? " needs a URL"
-                                                 : " needs a file name");
+                         : option == "--publish"  ? " needs a URL"
+                         : option == "--pictures" ? " needs a folder name"
+                                                  : " needs a file name");
     return std::nullopt;
 }
 
@@ -44,6 +45,7 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
     if (option == "--publish") return &line.publishUrl;
     if (option == "--mqtt-ca") return &line.mqttCaFile;
     if (option == "--mqtt-password-file") return &line.mqttPasswordFile;
+    if (option == "--pictures") return &line.picturesFolder;
     return nullptr;
 }
 
@@ -52,6 +54,7 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if ((line.mqttCaFile || line.mqttPasswordFile) && !line.publishUrl)
         return std::string(line.mqttCaFile ? "--mqtt-ca" : "--mqtt-password-file") + " needs --publish URL";
     if (!noWindow) return "";
+    if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
     if (!line.portName) return "--no-window needs --port NAME";
     if (!line.recordPath && !line.publishUrl) return "--no-window needs --record FILE, --publish URL or both";
     return "";
@@ -93,7 +96,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
-    return "Usage: tqr350 [--record FILE] [--port NAME] [PUBLISHING]\n"
+    return "Usage: tqr350 [--record FILE] [--port NAME] [--pictures DIR] [PUBLISHING]\n"
            "       tqr350 --no-window --port NAME [--record FILE] [PUBLISHING]\n"
            "       tqr350 --list | --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
@@ -102,6 +105,8 @@ std::string usageText() {
            "                 (time,C1,C2,C3,C4, values in volts)\n"
            "  --port NAME    connect to the port NAME (ttyUSB0, COM3) at start; when it is\n"
            "                 not there yet, wait for it and connect once it is plugged in\n"
+           "  --pictures DIR save the pictures of the window (P or Print) in DIR, not in\n"
+           "                 the user's Pictures folder\n"
            "  --no-window    run without a window as a logger of the port NAME: every\n"
            "                 reading goes to --record FILE, --publish URL or both;\n"
            "                 SIGINT or SIGTERM (Ctrl+C) ends it\n"

@@ -14,6 +14,7 @@ struct CommandLine {
     std::optional<std::string> publishUrl;  // --publish URL
     std::optional<std::string> mqttCaFile;  // --mqtt-ca FILE
     std::optional<std::string> mqttPasswordFile;  // --mqtt-password-file FILE
+    std::optional<std::string> picturesFolder;    // --pictures DIR: where P saves the window
     std::string problem;                    // why the command line was refused
 };
 

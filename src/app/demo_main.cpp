@@ -28,7 +28,7 @@ bool isDirectory(const std::string& path) {
 
 int refuse(const std::string& message) {
     std::cerr << "tqr350-demo: " << message << "\n"
-              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE] [--port NAME] [--publish URL ...]\n"
+              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE] [--port NAME] [--pictures DIR] [--publish URL ...]\n"
                  "       tqr350-demo SYS_ROOT DEV_ROOT --no-window --port NAME [--record FILE] [--publish URL ...]\n"
                  "       tqr350-demo SYS_ROOT DEV_ROOT --list\n"
                  "       (run from the folder that holds medias/ and fonts/)"
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         return startFailed;
     }
     const int status = runFrontPanel(serial, outlets.recorder(), [&display] { display.release(); },
-                                     commandLine.portName.value_or(""), outlets.publishing());
+                                     commandLine.portName.value_or(""), outlets.publishing(),
+                                     commandLine.picturesFolder.value_or(""));
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

@@ -51,7 +51,8 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         report.finish();
     };
     const int status = runFrontPanel(serial, outlets.recorder(), started, commandLine.portName.value_or(""),
-                                     outlets.publishing());
+                                     outlets.publishing(),
+                                     commandLine.picturesFolder.value_or(""));
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

@@ -26,18 +26,19 @@ void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& rea
 }
 
 void runReadoutStep(PortKeeper& keeper, ReadingAssembler& assembler, sf::Text& statusText, sf::Text& readoutText,
-                    ReadingRecorder& recorder, const ReadingTaker& taker) {
+                    ReadingRecorder& recorder, const ReadingTaker& taker, const ReadWatcher& watcher) {
     statusText.setString("");
     for (const ReadResult& read : keeper.serial().takeFinishedReads()) {
-        takeRead(read, assembler, readoutText, recorder, taker);
+        takeRead(read, assembler, readoutText, recorder, taker, watcher);
         if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
     }
 }
 
 void takeRead(const ReadResult& read, ReadingAssembler& assembler, sf::Text& readoutText, ReadingRecorder& recorder,
-              const ReadingTaker& taker) {
+              const ReadingTaker& taker, const ReadWatcher& watcher) {
     const ReadingsOfRead taken = assembler.feed(read);
     if (taken.readout) readoutText.setString(composeReadout(*taken.readout));
+    if (watcher) watcher(read, taken.readout);
     for (const CompleteReading& reading : taken.readings) {
         recorder.record(reading);
         if (taker) taker(reading);

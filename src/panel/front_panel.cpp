@@ -2,19 +2,27 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "asset_location.hpp"
 #include "draw_pass.hpp"
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
+#include "lines_view.hpp"
+#include "glass_notice.hpp"
 #include "panel_controls.hpp"
+#include "picture_file.hpp"
+#include "pictures_folder.hpp"
 #include "port_keeper.hpp"
 #include "port_watcher.hpp"
 #include "reading_assembler.hpp"
 #include "redraw_policy.hpp"
 #include "serial_win.hpp"
 #include "sfml_compat.hpp"
+#include "readout_view.hpp"
+#include "trend_view.hpp"
+#include "view_set.hpp"
 #include "window_wait.hpp"
 
 namespace {
@@ -43,31 +51,67 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, unsigned 
     return true;
 }
 
+// The open port's glass: its views and what they remember of the port.
+struct PortGlass {
+    ViewSet& views;
+    TrendHistory& history;
+    RecentLines& lines;
+};
+
+// The glass's part of a press: the views step, the shown view takes Up and Down, and a
+// connect starts from the readout with a fresh memory.
+void applyToViews(PanelAction action, PortGlass& glass) {
+    switch (action) {
+        case PanelAction::PreviousView: glass.views.previous(); break;
+        case PanelAction::NextView: glass.views.next(); break;
+        case PanelAction::ViewUp: glass.views.current().stepUp(); break;
+        case PanelAction::ViewDown: glass.views.current().stepDown(); break;
+        case PanelAction::Connect:
+            glass.views.showFirst();
+            glass.history.clear();
+            glass.lines.clear();
+            break;
+        default: break;
+    }
+}
+
+bool asksForPicture(const sfml_compat::KeyStroke& key, bool firstPress) {
+    using Key = sfml_compat::KeyboardKey;
+    return firstPress && !key.control && !key.alt && (key.key == Key::P || key.key == Key::Print);
+}
+
+struct FrameRequests {
+    bool pictureMayBeLost = false;  // the window system may have lost the picture on screen
+    bool savePicture = false;       // P or Print was pressed
+};
+
 // Takes every pending event: a close request closes the window, each mouse press and key
-// press acts on a key. Returns true when an event says the window system may have lost the
-// picture on screen.
-bool handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::string& selectedPortName,
-                  bool& displayOn, HeldKeys& heldKeys) {
-    bool pictureMayBeLost = false;
+// press acts on a key.
+FrameRequests handleEvents(sf::RenderWindow& window, PortKeeper& keeper, const std::string& selectedPortName,
+                           bool& displayOn, HeldKeys& heldKeys, PortGlass& glass) {
+    FrameRequests requests;
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
     while (sfml_compat::pollEvent(window, event, key)) {
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
-            runPressStep(keeper, window, selectedPortName, displayOn);
-        else if (event == sfml_compat::WindowEvent::KeyPressed)
-            runKeyStep(keeper, window, selectedPortName, displayOn, key, !heldKeys.firstPress(key.key));
-        else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
+            applyToViews(runPressStep(keeper, window, selectedPortName, displayOn), glass);
+        else if (event == sfml_compat::WindowEvent::KeyPressed) {
+            const bool firstPress = heldKeys.firstPress(key.key);
+            requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
+            applyToViews(runKeyStep(keeper, window, selectedPortName, displayOn, key, !firstPress), glass);
+        } else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
         else if (event == sfml_compat::WindowEvent::FocusLost) heldKeys.releaseAll();
-        else if (eventMayLosePicture(event)) pictureMayBeLost = true;
+        else if (eventMayLosePicture(event)) requests.pictureMayBeLost = true;
     }
-    return pictureMayBeLost;
+    return requests;
 }
 
 }  // namespace
 
 int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::function<void()>& started,
-                  const std::string& startPort, const ReadingTaker& taker) {
+                  const std::string& startPort, const ReadingTaker& taker,
+                  const std::filesystem::path& picturesFolder) {
     std::string selectedPortName;
     bool displayOn = true;
 
@@ -115,8 +159,24 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
     window.setFramerateLimit(frameRateLimit);
     if (started) started();
 
-    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
-                               statusText,  readoutText,      unitText};
+    // The views of the open port's glass, in the order Left/Right step through them.
+    TrendHistory history(trendChartColumns);
+    ReadoutView readoutView(readoutText, unitText);
+    TrendView trendView(history, statusFont);
+    RecentLines lines(glassLineCount);
+    LinesView linesView(lines, statusFont);
+    ViewSet views{&readoutView, &trendView, &linesView};
+    PortGlass glass{views, history, lines};
+    GlassNotice notice(statusFont);
+    const std::filesystem::path pictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
+    const ReadWatcher followRead = [&history, &lines](const ReadResult& read,
+                                                      const std::optional<ChannelReadout>& shown) {
+        lines.take(read);
+        if (shown) history.add(ColumnHistory::Clock::now(), *shown);
+        if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
+    };
+
+    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, views};
     // A frame whose picture is already on screen is not drawn again. Between frames the loop
     // sleeps until input, a finished read or its longest sleep, and never runs faster than the
     // frame rate.
@@ -133,14 +193,26 @@ int runFrontPanel(Serial_win& serial, ReadingRecorder& recorder, const std::func
     if (!startPort.empty()) keeper.connectOrWait(startPort);
     while (window.isOpen()) {
         runPortListStep(keeper, watcher, selectedPortName);
-        const bool pictureMayBeLost = handleEvents(window, keeper, selectedPortName, displayOn, heldKeys);
+        const FrameRequests requests =
+            handleEvents(window, keeper, selectedPortName, displayOn, heldKeys, glass);
         if (!window.isOpen()) break;  // closed: nothing left to draw; the port closes at the end
-        if (serial.isConnected()) runReadoutStep(keeper, assembler, statusText, readoutText, recorder, taker);
+        if (serial.isConnected())
+            runReadoutStep(keeper, assembler, statusText, readoutText, recorder, taker, followRead);
         else runStatusStep(keeper, statusText, readoutText, selectedPortName);
-        const PanelPicture picture = panelPictureFor(displayOn, serial.isConnected(), statusText.getString(),
-                                                     readoutText.getString());
-        if (redraw.drawThisFrame(picture, pictureMayBeLost))
-            drawPanel(window, scene, displayOn, serial.isConnected());
+        const PanelPicture picture =
+            panelPictureFor(displayOn, serial.isConnected(), statusText.getString(), readoutText.getString(),
+                            views.currentIndex(), views.current().pictureStamp(), notice.shown());
+        // A picture to save is of a frame drawn now, taken before it is shown.
+        std::optional<sf::Image> saved;
+        const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
+        if (redraw.drawThisFrame(picture, requests.pictureMayBeLost || requests.savePicture))
+            drawPanel(window, scene, displayOn, serial.isConnected(), displayOn && notice.shown() ? &notice : nullptr,
+                      requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
+        if (saved) {
+            const PictureOutcome outcome = savePicture(*saved, pictures);
+            std::cout << outcome.consoleLine << std::endl;
+            notice.show(outcome.glassLine);
+        }
         // Input that came during the frame ends the wait at once; the pacer then holds the
         // loop to the frame rate.
         wait.waitForActivity(longestSleep);

@@ -69,7 +69,8 @@ enum class WindowEvent {
 
 // The keyboard keys the panel answers to; every other key is Other. Enter stands for both
 // Enter keys (SFML reports the keypad's as Enter too).
-enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, Q, Other };
+// Print is known to SFML 3 only (by its scancode); SFML 2.5 reports it as no key.
+enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, Q, P, Print, Other };
 
 // A key event: the key and whether Control or Alt was held.
 struct KeyStroke {
@@ -91,13 +92,16 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case K::Space: return KeyboardKey::Space;
         case K::D: return KeyboardKey::D;
         case K::Q: return KeyboardKey::Q;
+        case K::P: return KeyboardKey::P;
         default: return KeyboardKey::Other;
     }
 }
 
 template <typename KeyEvent>
 KeyStroke keyStrokeOf(const KeyEvent& event) {
-    return KeyStroke{keyboardKeyOf(event.code), event.control, event.alt};
+    const KeyboardKey key =
+        event.scancode == sf::Keyboard::Scan::PrintScreen ? KeyboardKey::Print : keyboardKeyOf(event.code);
+    return KeyStroke{key, event.control, event.alt};
 }
 #else
 inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
@@ -111,6 +115,7 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case sf::Keyboard::Space: return KeyboardKey::Space;
         case sf::Keyboard::D: return KeyboardKey::D;
         case sf::Keyboard::Q: return KeyboardKey::Q;
+        case sf::Keyboard::P: return KeyboardKey::P;
         default: return KeyboardKey::Other;
     }
 }
@@ -157,7 +162,6 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
 #endif
 }
 
-// The same, for a caller that does not look at keys.
 // A handle as a number: an X11 window id as it is, a Windows window's address.
 template <typename Handle>
 std::uintptr_t handleNumber(Handle handle) {
@@ -174,9 +178,32 @@ inline std::uintptr_t windowHandleNumber(const sf::Window& window) {
 #endif
 }
 
+// The same, for a caller that does not look at keys.
 inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     KeyStroke ignored;
     return pollEvent(window, kind, ignored);
+}
+
+// The width and height of a rectangle.
+inline sf::Vector2f rectSize(const sf::FloatRect& rect) {
+#if SFML_VERSION_MAJOR >= 3
+    return rect.size;
+#else
+    return {rect.width, rect.height};
+#endif
+}
+
+// What the window's back buffer holds now: call it after drawing a frame, before display().
+inline sf::Image captureWindow(const sf::RenderWindow& window) {
+    const sf::Vector2u size = window.getSize();
+#if SFML_VERSION_MAJOR >= 3
+    sf::Texture texture(size);
+#else
+    sf::Texture texture;
+    if (!texture.create(size.x, size.y)) return {};
+#endif
+    texture.update(window);
+    return texture.copyToImage();
 }
 
 }  // namespace sfml_compat
