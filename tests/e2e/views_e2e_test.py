@@ -158,7 +158,8 @@ def left_and_right_step_through_the_views_only_with_a_port_open():
         check(not trend_shown(back), "the chart stays under the readout")
         # Left from the first view wraps to the last; Right comes back.
         run.press_keys("Left")
-        run.wait_for_screen("the last view", lambda shot: not shot.same(readout, READOUT_AREA))
+        lines = run.wait_for_screen("the last view", lambda shot: not shot.same(readout, READOUT_AREA))
+        check(not trend_shown(lines), "Left from the readout shows the trend, not the lines")
         run.press_keys("Right")
         run.wait_for_screen("the readout after wrapping", lambda shot: shot.same(readout, READOUT_AREA))
         # To the trend, then the port closed: the keys no longer step views, and the next
