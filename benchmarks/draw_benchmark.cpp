@@ -5,6 +5,8 @@
 //   drawnFrame/blended  the same frame with the picture blended over the cleared window
 //   drawnFrame/trend    the trend view in place of the readout: its 1 h window full, 100 readings
 //                       a second for the whole hour (simulated time), four drifting channels
+// Each run reports the process's resident memory after it (rss_MiB): the trend's run comes last,
+// so its figure less the readout's is what an hour of history costs.
 // Run from the project's root (it reads medias/ and fonts/):
 //   build/benchmarks/tqr350_draw_benchmark
 #include <benchmark/benchmark.h>
@@ -12,6 +14,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "asset_location.hpp"
 #include "draw_pass.hpp"
@@ -20,6 +26,19 @@
 #include "trend_view.hpp"
 
 namespace {
+
+// The process's resident memory in MiB (Linux; 0 elsewhere).
+double residentMiB() {
+#ifdef __linux__
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
 
 using Clock = ColumnHistory::Clock;
 const Clock::time_point benchmarkNow{std::chrono::hours(1000)};
@@ -81,6 +100,8 @@ void drawnFrame(benchmark::State& state) {
         else drawPanel(window, scene, true, true);
     }
     state.SetLabel(kind == 0 ? "blended" : kind == 1 ? "copied" : "trend");
+    // Resident memory after the run: the trend's against the readout's is what its history costs.
+    state.counters["rss_MiB"] = residentMiB();
 }
 
 }  // namespace
