@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -204,6 +205,15 @@ inline sf::Image captureWindow(const sf::RenderWindow& window) {
 #endif
     texture.update(window);
     return texture.copyToImage();
+}
+
+// Writes the image to the file, its format chosen by the file's extension.
+inline bool saveImage(const sf::Image& image, const std::filesystem::path& path) {
+#if SFML_VERSION_MAJOR >= 3
+    return image.saveToFile(path);
+#else
+    return image.saveToFile(path.string());  // SFML 2 takes the name in the system's code page
+#endif
 }
 
 }  // namespace sfml_compat

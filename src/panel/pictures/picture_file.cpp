@@ -8,6 +8,7 @@
 
 #include "console_text.hpp"
 #include "local_time_text.hpp"
+#include "sfml_compat.hpp"
 
 namespace {
 
@@ -65,7 +66,7 @@ PictureOutcome savePicture(const sf::Image& picture, const std::filesystem::path
     bool written = false;
     {
         QuietLibrary quiet;
-        written = picture.saveToFile(path.string());
+        written = sfml_compat::saveImage(picture, path);
     }
     if (!written) {
         std::filesystem::remove(path, error);

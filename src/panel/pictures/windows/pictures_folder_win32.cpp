@@ -1,4 +1,6 @@
 #include <windows.h>
+// The known folders' ids defined here, so that no import library has to hold them.
+#include <initguid.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
