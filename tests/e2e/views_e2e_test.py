@@ -1,6 +1,7 @@
 """End-to-end runs of the glass's views and of the saved picture, judged by screenshots of the
 demo panel with the simulator behind its port: the trend view's lines against its grid, its
-gaps and its step, the window length, stepping through the views, and P writing the window.
+gaps and its step, the window length, its history across a lost port, stepping through the
+views, and P writing the window.
 
 Usage: views_e2e_test.py CASE   (the test registration runs each case as its own test)
 """
@@ -12,6 +13,7 @@ import tempfile
 import time
 
 from panel_e2e_test import close_and_expect, connect_with, wait_for_start
+from ports_e2e_test import PortTreeRun, hang_up, instrument_back_under_the_same_name
 from panel_harness import CONNECT_KEY, READOUT_AREA, PanelRun, check, magick, run_cases, wait_until
 
 # The chart's plot area in window pixels (right and bottom excluded) and its colours.
@@ -148,6 +150,29 @@ def trend_draws_the_readings_with_steps_and_gaps():
         run.close()
 
 
+def lost_port_that_comes_back_keeps_the_history_with_a_gap():
+    run = PortTreeRun(VALUES)
+    try:
+        wait_for_start(run)
+        open_trend(run)
+        time.sleep(3)
+        hang_up(run)
+        time.sleep(3)
+        instrument_back_under_the_same_name(run, VALUES)
+        run.stdout.wait_for_count(run.connect_line(), 2)
+        time.sleep(3)
+        shot = run.wait_for_screen("the trend view after the port came back", trend_shown)
+        c2 = channel_columns(shot, 1)
+        drawn = [x for x in c2 if c2[x]]
+        check(drawn and drawn[-1] >= CHART[2] - 4, "the readings after the return are not drawn")
+        gaps = [(x, n) for x, n in runs_without(c2, drawn[0], drawn[-1]) if n >= 40]
+        check(len(gaps) == 1, "expected the one gap of the lost port between readings, found %s" % gaps)
+        check(gaps[0][0] - drawn[0] >= 40, "the readings before the loss were not kept")
+        close_and_expect(run, closed_lines=2)
+    finally:
+        run.close()
+
+
 def left_and_right_step_through_the_views_only_with_a_port_open():
     run = PanelRun(VALUES)
     try:
@@ -228,6 +253,7 @@ def saved_picture_is_the_window():
 
 
 CASES = {
+    "lost_port_that_comes_back_keeps_the_history_with_a_gap": lost_port_that_comes_back_keeps_the_history_with_a_gap,
     "trend_draws_the_readings_with_steps_and_gaps": trend_draws_the_readings_with_steps_and_gaps,
     "left_and_right_step_through_the_views_only_with_a_port_open":
         left_and_right_step_through_the_views_only_with_a_port_open,
