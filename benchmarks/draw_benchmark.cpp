@@ -3,17 +3,54 @@
 // process's CPU time, since a software renderer draws on threads of its own.
 //   drawnFrame/copied   the frame as the panel draws it: the opaque picture copied
 //   drawnFrame/blended  the same frame with the picture blended over the cleared window
+//   drawnFrame/trend    the trend view in place of the readout: its 1 h window full, 100 readings
+//                       a second for the whole hour (simulated time), four drifting channels
+// Each run reports the process's resident memory after it (rss_MiB): the trend's run comes last,
+// so its figure less the readout's is what an hour of history costs.
 // Run from the project's root (it reads medias/ and fonts/):
 //   build/benchmarks/tqr350_draw_benchmark
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "asset_location.hpp"
 #include "draw_pass.hpp"
+#include "readout_view.hpp"
 #include "sfml_compat.hpp"
+#include "trend_view.hpp"
 
 namespace {
+
+// The process's resident memory in MiB (Linux; 0 elsewhere).
+double residentMiB() {
+#ifdef __linux__
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
+using Clock = ColumnHistory::Clock;
+const Clock::time_point benchmarkNow{std::chrono::hours(1000)};
+
+// An hour at 100 readings a second: four channels drifting, a spike now and then.
+void fillHour(TrendHistory& history) {
+    for (int tick = 0; tick < 3600 * 100; ++tick) {
+        const Clock::time_point at = benchmarkNow - std::chrono::hours(1) + std::chrono::milliseconds(10 * tick);
+        const std::int32_t drift = (tick / 50) % 400;
+        history.add(at, {53 + drift, 210 - drift / 2, 115 + (tick % 997 == 0 ? 300 : 0), -53 + drift / 4});
+    }
+}
 
 void drawBlended(sf::RenderWindow& window, const sf::Sprite& picture, const sf::Text& readout, const sf::Text& units) {
     window.clear(sf::Color::Black);
@@ -49,18 +86,26 @@ void drawnFrame(benchmark::State& state) {
     units.setCharacterSize(63);
     units.setPosition({480.f, 95.f});
     units.setString("V\r\nV\r\nV\r\nV");
-    const PanelDrawables scene{picture, picture, picture, units, readout, units};
+    const ReadoutView readoutView(readout, units);
+    TrendHistory history(trendChartColumns);
+    TrendView trendView(history, unitFont, [] { return benchmarkNow; });
+    for (int longer = 0; longer < 3; ++longer) trendView.stepDown();  // the 1 h window
+    const int kind = static_cast<int>(state.range(0));
+    if (kind == 2) fillHour(history);
+    const GlassView& shown = kind == 2 ? static_cast<const GlassView&>(trendView) : readoutView;
+    const PanelDrawables scene{picture, picture, picture, units, shown};
 
-    const bool copied = state.range(0) == 1;
     for (auto _ : state) {
-        if (copied) drawPanel(window, scene, true, true);
-        else drawBlended(window, picture, readout, units);
+        if (kind == 0) drawBlended(window, picture, readout, units);
+        else drawPanel(window, scene, true, true);
     }
-    state.SetLabel(copied ? "copied" : "blended");
+    state.SetLabel(kind == 0 ? "blended" : kind == 1 ? "copied" : "trend");
+    // Resident memory after the run: the trend's against the readout's is what its history costs.
+    state.counters["rss_MiB"] = residentMiB();
 }
 
 }  // namespace
 
-BENCHMARK(drawnFrame)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(drawnFrame)->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -41,6 +41,7 @@ std::optional<std::string> valueProblem(const std::string& option, int argc, con
                          : option == "--publish" || option == "--influx" ? " needs a URL"
                          : option == "--metrics"                         ? " needs [HOST:]PORT"
                          : option == "--speed"                           ? " needs a number from 1 to 1000"
+                         : option == "--pictures"                        ? " needs a folder name"
                                                                          : " needs a file name");
     return std::nullopt;
 }
@@ -57,6 +58,7 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
     if (option == "--metrics") return &line.metricsAddress;
     if (option == "--influx") return &line.influxUrl;
     if (option == "--influx-token-file") return &line.influxTokenFile;
+    if (option == "--pictures") return &line.picturesFolder;
     return nullptr;
 }
 
@@ -69,6 +71,7 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.replayPath && noWindow) return "--replay plays a recording in the window: it takes no --no-window";
     if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
     if (!noWindow) return "";
+    if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
     if (!line.portName) return "--no-window needs --port NAME";
     if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress)
         return "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT";
@@ -132,10 +135,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
 std::string usageText() {
-    return "Usage: tqr350 [--record FILE] [--port NAME] [--limit C=LOW:HIGH]... [PUBLISHING]\n"
-           "              [METRICS] [DATABASE]\n"
-           "       tqr350 --replay FILE [--speed N] [--record FILE] [--limit C=LOW:HIGH]...\n"
+    return "Usage: tqr350 [--record FILE] [--port NAME] [--pictures DIR] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
+           "       tqr350 --replay FILE [--speed N] [--record FILE] [--pictures DIR]\n"
+           "              [--limit C=LOW:HIGH]... [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --no-window --port NAME [--record FILE] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --list | --version | -h | --help\n"
@@ -146,6 +149,8 @@ std::string usageText() {
            "  --port NAME    connect to the port NAME (ttyUSB0 or /dev/ttyUSB0, COM3) at\n"
            "                 start; when it is not there yet, wait for it and connect once\n"
            "                 it is plugged in\n"
+           "  --pictures DIR save the pictures of the window (P or Print) in DIR, not in\n"
+           "                 the user's Pictures folder\n"
            "  --no-window    run without a window as a logger of the port NAME: every\n"
            "                 reading goes to --record FILE, --publish URL, --influx URL\n"
            "                 or --metrics; SIGINT or SIGTERM (Ctrl+C) ends it\n"

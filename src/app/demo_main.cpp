@@ -29,7 +29,7 @@ bool isDirectory(const std::string& path) {
 
 int refuse(const std::string& message) {
     std::cerr << "tqr350-demo: " << message << "\n"
-              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE] [--port NAME] [--publish URL ...]\n"
+              << "Usage: tqr350-demo SYS_ROOT DEV_ROOT [--record FILE] [--port NAME] [--pictures DIR] [--publish URL ...]\n"
                  "       tqr350-demo SYS_ROOT DEV_ROOT --no-window --port NAME [--record FILE] [--publish URL ...]\n"
                  "       tqr350-demo SYS_ROOT DEV_ROOT --list\n"
                  "       (run from the folder that holds medias/ and fonts/)"
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         return startFailed;
     }
     SerialSource source(serial, outlets.taker(), commandLine.portName.value_or(""), outlets.measuring(serial));
-    const int status = runFrontPanel(source, [&display] { display.release(); });
+    const int status =
+        runFrontPanel(source, [&display] { display.release(); }, commandLine.picturesFolder.value_or(""));
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

@@ -5,7 +5,7 @@ std::vector<Overlay> overlaysFor(bool displayOn, bool portOpen) {
         if (portOpen) return {Overlay::BlueButton};
         return {Overlay::BlueButton, Overlay::GreenButton};
     }
-    if (portOpen) return {Overlay::ReadoutText, Overlay::UnitText};
+    if (portOpen) return {Overlay::GlassView};
     return {Overlay::StatusText, Overlay::GreenButton};
 }
 
@@ -13,8 +13,7 @@ namespace {
 
 const sf::Drawable& drawableFor(const PanelDrawables& scene, Overlay overlay) {
     switch (overlay) {
-        case Overlay::ReadoutText: return scene.readoutText;
-        case Overlay::UnitText: return scene.unitText;
+        case Overlay::GlassView: return scene.glassView;
         case Overlay::StatusText: return scene.statusText;
         case Overlay::BlueButton: return scene.blueButtonSprite;
         case Overlay::GreenButton: break;
@@ -24,12 +23,15 @@ const sf::Drawable& drawableFor(const PanelDrawables& scene, Overlay overlay) {
 
 }  // namespace
 
-void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displayOn, bool portOpen) {
+void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displayOn, bool portOpen,
+               const sf::Drawable* extra, const std::function<void(const sf::RenderWindow&)>& beforeShow) {
     window.clear(sf::Color::Black);
     // The panel's picture is opaque and covers the window: copied, not blended, it is the
     // same picture for much less work in a software renderer.
     window.draw(scene.panelSprite, sf::RenderStates(sf::BlendNone));
     for (const Overlay overlay : overlaysFor(displayOn, portOpen)) window.draw(drawableFor(scene, overlay));
     if (scene.footnote != nullptr && displayOn && portOpen) window.draw(*scene.footnote);
+    if (extra != nullptr) window.draw(*extra);
+    if (beforeShow) beforeShow(window);
     window.display();
 }

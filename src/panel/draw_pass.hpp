@@ -3,10 +3,12 @@
 
 #include <SFML/Graphics/Drawable.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <functional>
 #include <vector>
 
 // The scene's objects that may be drawn over the panel picture.
-enum class Overlay { ReadoutText, UnitText, StatusText, BlueButton, GreenButton };
+// GlassView: the view of the open port that the view set shows (the readout, the trend...).
+enum class Overlay { GlassView, StatusText, BlueButton, GreenButton };
 
 // What is drawn over the panel picture, in drawing order.
 std::vector<Overlay> overlaysFor(bool displayOn, bool portOpen);
@@ -16,10 +18,12 @@ struct PanelDrawables {
     const sf::Drawable& blueButtonSprite;
     const sf::Drawable& greenButtonSprite;
     const sf::Drawable& statusText;
-    const sf::Drawable& readoutText;
-    const sf::Drawable& unitText;
-    const sf::Drawable* footnote = nullptr;  // the source's line below the readout, if any
+    const sf::Drawable& glassView;
+    const sf::Drawable* footnote = nullptr;  // the source's line below the glass, if any
 };
 
-// Clears the window, draws the panel and its overlays, and shows the frame.
-void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displayOn, bool portOpen);
+// Clears the window, draws the panel and its overlays, then `extra` (a notice on the glass),
+// hands the drawn frame to `beforeShow` (a picture of it to save), and shows the frame.
+void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displayOn, bool portOpen,
+               const sf::Drawable* extra = nullptr,
+               const std::function<void(const sf::RenderWindow&)>& beforeShow = {});

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "asset_location.hpp"
@@ -9,11 +10,18 @@
 #include "font_check.hpp"
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
+#include "lines_view.hpp"
+#include "glass_notice.hpp"
 #include "panel_controls.hpp"
+#include "picture_file.hpp"
+#include "pictures_folder.hpp"
 #include "reading_assembler.hpp"  // the held-back error lines, reported at the end
 #include "reading_source.hpp"
 #include "redraw_policy.hpp"
 #include "sfml_compat.hpp"
+#include "readout_view.hpp"
+#include "trend_view.hpp"
+#include "view_set.hpp"
 #include "window_fit.hpp"
 #include "window_identity.hpp"
 #include "window_wait.hpp"
@@ -53,11 +61,45 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, const std
     return true;
 }
 
+// The open port's glass: its views and what they remember of the port.
+struct PortGlass {
+    ViewSet& views;
+    TrendHistory& history;
+    RecentLines& lines;
+};
+
+// The glass's part of a press: the views step, the shown view takes Up and Down, and a
+// connect starts from the readout with a fresh memory.
+void applyToViews(PanelAction action, PortGlass& glass) {
+    switch (action) {
+        case PanelAction::PreviousView: glass.views.previous(); break;
+        case PanelAction::NextView: glass.views.next(); break;
+        case PanelAction::ViewUp: glass.views.current().stepUp(); break;
+        case PanelAction::ViewDown: glass.views.current().stepDown(); break;
+        case PanelAction::Connect:
+            glass.views.showFirst();
+            glass.history.clear();
+            glass.lines.clear();
+            break;
+        default: break;
+    }
+}
+
+bool asksForPicture(const sfml_compat::KeyStroke& key, bool firstPress) {
+    using Key = sfml_compat::KeyboardKey;
+    return firstPress && !key.control && !key.alt && (key.key == Key::P || key.key == Key::Print);
+}
+
+struct FrameRequests {
+    bool pictureMayBeLost = false;  // the window system may have lost the picture on screen
+    bool savePicture = false;       // P or Print was pressed
+};
+
 // Takes every pending event: a close request closes the window, each mouse press and key
-// press acts on a key. Returns true when an event says the window system may have lost the
-// picture on screen.
-bool handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& displayOn, HeldKeys& heldKeys) {
-    bool pictureMayBeLost = false;
+// press acts on a key.
+FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& displayOn, HeldKeys& heldKeys,
+                           PortGlass& portGlass) {
+    FrameRequests requests;
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
     while (sfml_compat::pollEvent(window, event, key)) {
@@ -65,19 +107,23 @@ bool handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& display
             window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
-            runPressStep(source.keys(), window, source.connectTarget(), displayOn);
-        else if (event == sfml_compat::WindowEvent::KeyPressed)
-            runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !heldKeys.firstPress(key.key));
-        else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
+            applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
+        else if (event == sfml_compat::WindowEvent::KeyPressed) {
+            const bool firstPress = heldKeys.firstPress(key.key);
+            requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
+            applyToViews(runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !firstPress),
+                         portGlass);
+        } else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
         else if (event == sfml_compat::WindowEvent::FocusLost) heldKeys.releaseAll();
-        else if (eventMayLosePicture(event)) pictureMayBeLost = true;
+        else if (eventMayLosePicture(event)) requests.pictureMayBeLost = true;
     }
-    return pictureMayBeLost;
+    return requests;
 }
 
 }  // namespace
 
-int runFrontPanel(ReadingSource& source, const std::function<void()>& started) {
+int runFrontPanel(ReadingSource& source, const std::function<void()>& started,
+                  const std::filesystem::path& picturesFolder) {
     bool displayOn = true;
 
     // medias/ and fonts/ of the working folder, else the copies installed with the program.
@@ -139,8 +185,23 @@ int runFrontPanel(ReadingSource& source, const std::function<void()>& started) {
     window.setFramerateLimit(frameRateLimit);
     if (started) started();
 
-    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite,
-                               statusText,  readoutText,      unitText,         &footnoteText};
+    // The views of the open port's glass, in the order Left/Right step through them.
+    TrendHistory history(trendChartColumns);
+    ReadoutView readoutView(readoutText, unitText);
+    TrendView trendView(history, statusFont);
+    RecentLines lines(glassLineCount);
+    LinesView linesView(lines, statusFont);
+    ViewSet views{&readoutView, &trendView, &linesView};
+    GlassNotice notice(statusFont);
+    const std::filesystem::path pictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
+    PortGlass portGlass{views, history, lines};
+    glass.follow = [&history, &lines](const ReadResult& read, const ReadingsOfRead& taken) {
+        lines.take(read);
+        if (taken.readout) history.add(ColumnHistory::Clock::now(), *taken.readout);
+        if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
+    };
+
+    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, views, &footnoteText};
     // A frame whose picture is already on screen is not drawn again. Between frames the loop
     // sleeps until input, a finished read or its longest sleep, and never runs faster than the
     // frame rate.
@@ -152,13 +213,25 @@ int runFrontPanel(ReadingSource& source, const std::function<void()>& started) {
     HeldKeys heldKeys;
     while (window.isOpen()) {
         source.followChanges();
-        const bool pictureMayBeLost = handleEvents(window, source, displayOn, heldKeys);
+        const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass);
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
-        // The footnote is drawn with the readout, so it counts as part of it.
-        const PanelPicture picture = panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
-                                                     readoutText.getString() + footnoteText.getString());
-        if (redraw.drawThisFrame(picture, pictureMayBeLost)) drawPanel(window, scene, displayOn, source.isLinked());
+        // The footnote is drawn with the glass, so it counts as part of it.
+        const PanelPicture picture =
+            panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
+                            readoutText.getString() + footnoteText.getString(), views.currentIndex(),
+                            views.current().pictureStamp(), notice.shown());
+        // A picture to save is of a frame drawn now, taken before it is shown.
+        std::optional<sf::Image> saved;
+        const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
+        if (redraw.drawThisFrame(picture, requests.pictureMayBeLost || requests.savePicture))
+            drawPanel(window, scene, displayOn, source.isLinked(), displayOn && notice.shown() ? &notice : nullptr,
+                      requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
+        if (saved) {
+            const PictureOutcome outcome = savePicture(*saved, pictures);
+            std::cout << outcome.consoleLine << std::endl;
+            notice.show(outcome.glassLine);
+        }
         // Input that came during the frame ends the wait at once; the pacer then holds the
         // loop to the frame rate.
         wait.waitForActivity(source.sleepLimit(longestSleep));

@@ -1,6 +1,7 @@
 // The front panel window: builds the scene and runs the frame loop until the window closes.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -9,5 +10,7 @@ class ReadingSource;
 // Returns 0 after the window was closed, 1 when a picture or a font could not be loaded.
 // The source's readings go to its outlets, its texts to the glass. started, when given, is
 // called once the window is open and its scene loaded, before the first frame; the source
-// begins then.
-int runFrontPanel(ReadingSource& source, const std::function<void()>& started = {});
+// begins then. P and Print save the window as drawn into picturesFolder (empty: the user's
+// Pictures folder).
+int runFrontPanel(ReadingSource& source, const std::function<void()>& started = {},
+                  const std::filesystem::path& picturesFolder = {});

@@ -50,9 +50,13 @@ PanelAction panelActionFor(const PanelHitRegion* region, bool portOpen, bool wai
     if (region == &displayButtonRegion) return PanelAction::ToggleDisplay;
     if (region == &powerSwitchRegion) return PanelAction::CloseWindow;
     if (region == &disconnectKeyRegion) return linked ? PanelAction::Disconnect : PanelAction::None;
-    // The remaining keys work only while no port is open.
-    if (portOpen) return PanelAction::None;
-    if (region == &connectKeyRegion) return PanelAction::Connect;
+    if (region == &connectKeyRegion) return portOpen ? PanelAction::None : PanelAction::Connect;
+    if (portOpen) {
+        if (region == &padUpRegion) return PanelAction::ViewUp;
+        if (region == &padDownRegion) return PanelAction::ViewDown;
+        if (region == &padLeftRegion || region == &leftKeyRegion) return PanelAction::PreviousView;
+        return PanelAction::NextView;
+    }
     if (region == &padUpRegion || region == &padLeftRegion || region == &leftKeyRegion)
         return PanelAction::StepBack;
     return PanelAction::StepForward;
@@ -104,35 +108,35 @@ namespace {
 
 // What a press on the region does, as the panel's state allows; the selection is kept within
 // the first eleven ports after every press.
-void pressRegion(const PanelHitRegion* region, LinkControl& link, sf::RenderWindow& window,
-                 const std::string& selectedPortName, bool& displayOn) {
+PanelAction pressRegion(const PanelHitRegion* region, LinkControl& link, sf::RenderWindow& window,
+                        const std::string& selectedPortName, bool& displayOn) {
     const PanelAction action = panelActionFor(region, link.isConnected(), link.isWaiting());
     switch (action) {
         case PanelAction::Connect: link.connect(selectedPortName); break;
         case PanelAction::Disconnect: link.disconnect(); break;
         case PanelAction::ToggleDisplay: displayOn = !displayOn; break;
         case PanelAction::CloseWindow: window.close(); break;
-        case PanelAction::None:
-        case PanelAction::StepBack:
-        case PanelAction::StepForward: break;
+        default: break;  // the steps: below; the views: the caller's
     }
     selectedPortIndex = indexAfterPress(selectedPortIndex, action);
+    return action;
 }
 
 }  // namespace
 
-void runPressStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
-                  bool& displayOn) {
+PanelAction runPressStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
+                         bool& displayOn) {
     const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
-    pressRegion(hitRegionAt(point), link, window, selectedPortName, displayOn);
+    return pressRegion(hitRegionAt(point), link, window, selectedPortName, displayOn);
 }
 
-void runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
-                bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated) {
+PanelAction runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
+                       bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated) {
     if (stroke.key == sfml_compat::KeyboardKey::H && !stroke.control && !stroke.alt) {
         if (!repeated) link.pause();
-        return;
+        return PanelAction::None;
     }
     const PanelHitRegion* region = regionForKey(stroke);
-    if (keyPressActs(region, repeated)) pressRegion(region, link, window, selectedPortName, displayOn);
+    if (!keyPressActs(region, repeated)) return PanelAction::None;
+    return pressRegion(region, link, window, selectedPortName, displayOn);
 }

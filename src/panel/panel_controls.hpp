@@ -35,7 +35,21 @@ extern std::int32_t selectedPortIndex;
 // The highest selectedPortIndex a press leaves: only the first eleven ports can be chosen.
 inline constexpr std::int32_t highestPressedIndex = 10;
 
-enum class PanelAction { None, StepBack, StepForward, Connect, Disconnect, ToggleDisplay, CloseWindow };
+// While a port is open, the cross and PREV/NEXT work the glass: Left/Right step through its
+// views (PreviousView, NextView), Up/Down go to the shown view (ViewUp, ViewDown).
+enum class PanelAction {
+    None,
+    StepBack,
+    StepForward,
+    Connect,
+    Disconnect,
+    ToggleDisplay,
+    CloseWindow,
+    PreviousView,
+    NextView,
+    ViewUp,
+    ViewDown
+};
 
 // The first region, in test order, whose bounds contain the point (panel coordinates: the
 // window's pixels at its first size); null if none.
@@ -75,10 +89,12 @@ private:
 
 // The press step, for one mouse-button press: acts on the key under the cursor, the cursor
 // mapped through the window's view, so that the keys follow the picture at any window size.
-void runPressStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
-                  bool& displayOn);
+// Returns the action, for the caller to carry out the ones on the glass's views.
+PanelAction runPressStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
+                         bool& displayOn);
 
 // The key step, for one key press: acts as a press on the panel's key that it stands for; H
-// (no key of the panel) pauses or resumes the link where that means something.
-void runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
-                bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated);
+// (no key of the panel) pauses or resumes the link where that means something. Returns the
+// action, as the press step does.
+PanelAction runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
+                       bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated);

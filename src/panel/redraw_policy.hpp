@@ -4,6 +4,8 @@
 
 #include <SFML/System/String.hpp>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -15,14 +17,19 @@ struct PanelPicture {
     bool portOpen = false;
     sf::String statusText;
     sf::String readoutText;
+    std::size_t view = 0;         // which view of the open port the glass shows
+    std::uint64_t viewStamp = 0;  // that view's picture stamp
+    bool noticeShown = false;     // a notice stands on the glass (a picture saved)
 };
 
 bool operator==(const PanelPicture& a, const PanelPicture& b);
 bool operator!=(const PanelPicture& a, const PanelPicture& b);
 
-// The picture that the draw pass makes in this state.
+// The picture that the draw pass makes in this state; the view counts only while the glass
+// shows it, the notice only while the display is on.
 PanelPicture panelPictureFor(bool displayOn, bool portOpen, const sf::String& statusText,
-                             const sf::String& readoutText);
+                             const sf::String& readoutText, std::size_t view = 0, std::uint64_t viewStamp = 0,
+                             bool noticeShown = false);
 
 // True for the events after which the window system may have dropped what the window
 // showed: focus gained, a resize, the mouse entering. An uncovered window is not reported

@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -96,7 +97,8 @@ enum class WindowEvent {
 
 // The keyboard keys the panel answers to; every other key is Other. Enter stands for both
 // Enter keys (SFML reports the keypad's as Enter too).
-enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, Other };
+// Print is known to SFML 3 only (by its scancode); SFML 2.5 reports it as no key.
+enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, P, Print, Other };
 
 // A key event: the key and whether Control or Alt was held.
 struct KeyStroke {
@@ -119,13 +121,16 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case K::D: return KeyboardKey::D;
         case K::H: return KeyboardKey::H;
         case K::Q: return KeyboardKey::Q;
+        case K::P: return KeyboardKey::P;
         default: return KeyboardKey::Other;
     }
 }
 
 template <typename KeyEvent>
 KeyStroke keyStrokeOf(const KeyEvent& event) {
-    return KeyStroke{keyboardKeyOf(event.code), event.control, event.alt};
+    const KeyboardKey key =
+        event.scancode == sf::Keyboard::Scan::PrintScreen ? KeyboardKey::Print : keyboardKeyOf(event.code);
+    return KeyStroke{key, event.control, event.alt};
 }
 #else
 inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
@@ -140,6 +145,7 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case sf::Keyboard::D: return KeyboardKey::D;
         case sf::Keyboard::H: return KeyboardKey::H;
         case sf::Keyboard::Q: return KeyboardKey::Q;
+        case sf::Keyboard::P: return KeyboardKey::P;
         default: return KeyboardKey::Other;
     }
 }
@@ -186,7 +192,6 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
 #endif
 }
 
-// The same, for a caller that does not look at keys.
 // A handle as a number: an X11 window id as it is, a Windows window's address.
 template <typename Handle>
 std::uintptr_t handleNumber(Handle handle) {
@@ -203,9 +208,41 @@ inline std::uintptr_t windowHandleNumber(const sf::Window& window) {
 #endif
 }
 
+// The same, for a caller that does not look at keys.
 inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     KeyStroke ignored;
     return pollEvent(window, kind, ignored);
+}
+
+// The width and height of a rectangle.
+inline sf::Vector2f rectSize(const sf::FloatRect& rect) {
+#if SFML_VERSION_MAJOR >= 3
+    return rect.size;
+#else
+    return {rect.width, rect.height};
+#endif
+}
+
+// What the window's back buffer holds now: call it after drawing a frame, before display().
+inline sf::Image captureWindow(const sf::RenderWindow& window) {
+    const sf::Vector2u size = window.getSize();
+#if SFML_VERSION_MAJOR >= 3
+    sf::Texture texture(size);
+#else
+    sf::Texture texture;
+    if (!texture.create(size.x, size.y)) return {};
+#endif
+    texture.update(window);
+    return texture.copyToImage();
+}
+
+// Writes the image to the file, its format chosen by the file's extension.
+inline bool saveImage(const sf::Image& image, const std::filesystem::path& path) {
+#if SFML_VERSION_MAJOR >= 3
+    return image.saveToFile(path);
+#else
+    return image.saveToFile(path.string());  // SFML 2 takes the name in the system's code page
+#endif
 }
 
 }  // namespace sfml_compat

@@ -9,12 +9,15 @@
 #include <string>
 
 #include "link_control.hpp"
+#include "read_watcher.hpp"
 
-// The glass's texts: the status while not linked, the readout and the line below it while linked.
+// The glass's texts: the status while not linked, the readout and the line below it while
+// linked; and the glass's views, which follow each read of a port (the trend, the lines).
 struct GlassTexts {
     sf::Text& status;
     sf::Text& readout;
     sf::Text& footnote;
+    ReadWatcher follow = {};
 };
 
 class ReadingSource {

@@ -29,8 +29,15 @@ void SerialSource::followChanges() {
 bool SerialSource::isLinked() const { return serial.isConnected(); }
 
 void SerialSource::refresh(GlassTexts& glass) {
-    if (serial.isConnected()) runReadoutStep(keeper, assembler, glass.status, glass.readout, taker, readWatcher);
-    else runStatusStep(keeper, glass.status, glass.readout, selectedPortName);
+    if (!serial.isConnected()) {
+        runStatusStep(keeper, glass.status, glass.readout, selectedPortName);
+        return;
+    }
+    const ReadWatcher both = [this, &glass](const ReadResult& read, const ReadingsOfRead& taken) {
+        if (glass.follow) glass.follow(read, taken);
+        if (readWatcher) readWatcher(read, taken);
+    };
+    runReadoutStep(keeper, assembler, glass.status, glass.readout, taker, both);
 }
 
 void SerialSource::end() {

@@ -172,3 +172,25 @@ TEST(CommandLine, AnUnknownArgumentOrBadPortIsQuotedWithoutTerminalControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, PicturesNamesTheFolderOfTheWindowsPictures) {
+    const CommandLine line = parse({"--pictures", "/tmp/bench pictures", "--port", "ttyUSB0"});
+    EXPECT_EQ(line.action, CommandAction::RunPanel);
+    EXPECT_EQ(line.picturesFolder.value_or(""), "/tmp/bench pictures");
+    EXPECT_NE(usageText().find("--pictures DIR"), std::string::npos);
+    const std::vector<std::pair<std::vector<const char*>, std::string>> refused{
+        {{"--pictures"}, "--pictures needs a folder name"},
+        {{"--pictures", ""}, "--pictures needs a folder name"},
+        {{"--pictures", "a", "--pictures", "b"}, "--pictures given twice"},
+        {{"--no-window", "--port", "a", "--record", "r", "--pictures", "p"},
+         "--pictures is for the window: --no-window saves no pictures"}};
+    for (const auto& [arguments, problem] : refused) {
+        const CommandLine refusal = parse(arguments);
+        EXPECT_EQ(refusal.action, CommandAction::Refuse) << problem;
+        EXPECT_EQ(refusal.problem, problem);
+    }
+}
+
+}  // namespace

@@ -15,7 +15,7 @@ struct DrawCase {
 
 TEST(DrawPass, OverlaysFollowDisplayAndPortState) {
     const DrawCase cases[] = {
-        {true, true, {Overlay::ReadoutText, Overlay::UnitText}},
+        {true, true, {Overlay::GlassView}},
         {true, false, {Overlay::StatusText, Overlay::GreenButton}},
         {false, true, {Overlay::BlueButton}},
         {false, false, {Overlay::BlueButton, Overlay::GreenButton}},

@@ -67,12 +67,12 @@ TEST(PanelActionFor, WhatEachKeyDoesWithAndWithoutAnOpenPortAndWhileWaiting) {
     };
     using A = PanelAction;
     const Case cases[] = {
-        {&padUpRegion, A::StepBack, A::None, A::StepBack},
-        {&padDownRegion, A::StepForward, A::None, A::StepForward},
-        {&padLeftRegion, A::StepBack, A::None, A::StepBack},
-        {&padRightRegion, A::StepForward, A::None, A::StepForward},
-        {&leftKeyRegion, A::StepBack, A::None, A::StepBack},
-        {&rightKeyRegion, A::StepForward, A::None, A::StepForward},
+        {&padUpRegion, A::StepBack, A::ViewUp, A::StepBack},
+        {&padDownRegion, A::StepForward, A::ViewDown, A::StepForward},
+        {&padLeftRegion, A::StepBack, A::PreviousView, A::StepBack},
+        {&padRightRegion, A::StepForward, A::NextView, A::StepForward},
+        {&leftKeyRegion, A::StepBack, A::PreviousView, A::StepBack},
+        {&rightKeyRegion, A::StepForward, A::NextView, A::StepForward},
         {&connectKeyRegion, A::Connect, A::None, A::Connect},
         {&disconnectKeyRegion, A::None, A::Disconnect, A::Disconnect},
         {&linkButtonRegion, A::Connect, A::Disconnect, A::Disconnect},

@@ -54,6 +54,15 @@ TEST_F(Frames, EveryVisibleChangeIsDrawnInTheFrameItHappensAndOnlyThere) {
         {"hidden status line changed", panelPictureFor(false, false, "a", ""), panelPictureFor(false, false, "b", ""),
          false},
         {"hidden readout changed", panelPictureFor(false, true, "", "a"), panelPictureFor(false, true, "", "b"), false},
+        {"next view", readoutShown, panelPictureFor(true, true, "", "C1  1.500\r\nC2  2.250\r\n", 1), true},
+        {"shown view changed", panelPictureFor(true, true, "", "", 1, 7), panelPictureFor(true, true, "", "", 1, 8),
+         true},
+        {"notice shown", readoutShown, panelPictureFor(true, true, "", "C1  1.500\r\nC2  2.250\r\n", 0, 0, true),
+         true},
+        {"view changed with the display off", panelPictureFor(false, true, "", "", 1, 7),
+         panelPictureFor(false, true, "", "", 2, 8, true), false},
+        {"view stamp with no port open", statusShown,
+         panelPictureFor(true, false, "ttyS0 : port\r\n\r\nConnect to: ttyS0", "", 1, 9), false},
     };
     for (const Case& c : cases) {
         RedrawPolicy fresh{[this] { return now; }};

@@ -1,0 +1,24 @@
+// Saving what the window shows: the file's name, a folder that takes it, and the lines that
+// say how it went.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <SFML/Graphics/Image.hpp>
+
+// "tqr350-YYYYMMDD-HHMMSS.png" in local time; when that file exists, "-2", "-3"... before
+// ".png": a picture never replaces a file.
+std::filesystem::path freePictureName(const std::filesystem::path& folder, std::chrono::system_clock::time_point when);
+
+struct PictureOutcome {
+    bool saved = false;
+    std::filesystem::path path;  // where it was saved or was to be saved
+    std::string consoleLine;     // "Picture saved to PATH", or the error line saying why not
+    std::string glassLine;       // the short form for the glass
+};
+
+// Writes the picture as a PNG into the folder under a free name.
+PictureOutcome savePicture(const sf::Image& picture, const std::filesystem::path& folder,
+                           std::chrono::system_clock::time_point when = std::chrono::system_clock::now());

@@ -1,0 +1,137 @@
+#include "trend_view.hpp"
+
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/VertexArray.hpp>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "sfml_compat.hpp"
+
+const std::array<sf::Color, channelCount> channelColours{
+    sf::Color(255, 200, 40), sf::Color(70, 190, 255), sf::Color(255, 90, 170), sf::Color(110, 250, 110)};
+
+namespace {
+
+const sf::Color gridColour(55, 80, 68);
+const sf::Color labelColour(190, 205, 198);
+constexpr unsigned labelSize = 12;
+constexpr float legendTop = 82.f;
+constexpr float timeLabelTop = trendChartArea.bottom + 4.f;
+constexpr float voltLabelRight = trendChartArea.left - 6.f;
+constexpr float glassLeft = 186.f;
+// The readout shows nothing beyond the rated range but the over-limit sign: the chart holds
+// such a value at 200 V, where the axis ends.
+constexpr std::int32_t plotLimit = 20000;
+
+enum class Align { Left, Centre, Right };
+
+void drawLabel(sf::RenderTarget& target, sf::RenderStates states, const sf::Font& font, const std::string& text,
+               sf::Vector2f at, Align align, sf::Color colour = labelColour, bool middle = false) {
+    sf::Text label = sfml_compat::makeText(font);
+    label.setString(text);
+    label.setCharacterSize(labelSize);
+    label.setFillColor(colour);
+    const sf::FloatRect bounds = label.getLocalBounds();
+    const float width = sfml_compat::rectSize(bounds).x;
+    float x = at.x;
+    if (align == Align::Centre) x -= width / 2.f;
+    if (align == Align::Right) x -= width;
+    const float y = middle ? at.y - static_cast<float>(labelSize) * 0.65f : at.y;
+    label.setPosition({std::round(x), std::round(y)});
+    target.draw(label, states);
+}
+
+// Pixel row of a value on the axis; rows are whole so that a value on a grid line lies on it.
+float rowOf(std::int32_t hundredths, const AxisRange& axis) {
+    const double clamped = std::clamp(hundredths, -plotLimit, plotLimit);
+    const double height = trendChartArea.bottom - trendChartArea.top;
+    const double fromBottom = (clamped - axis.low) * height / (axis.high - axis.low);
+    return static_cast<float>(std::lround(trendChartArea.bottom - fromBottom)) + 0.5f;
+}
+
+void addSegment(sf::VertexArray& lines, sf::Vector2f from, sf::Vector2f to, sf::Color colour) {
+    lines.append(sf::Vertex{from, colour});
+    lines.append(sf::Vertex{to, colour});
+}
+
+}  // namespace
+
+TrendView::TrendView(const TrendHistory& history, const sf::Font& font, std::function<Clock::time_point()> clock)
+    : history(history), font(font), clock(std::move(clock)) {}
+
+void TrendView::stepUp() {
+    if (window > 0) --window;
+}
+
+void TrendView::stepDown() {
+    if (window + 1 < trendWindows.size()) ++window;
+}
+
+std::uint64_t TrendView::pictureStamp() const { return history.of(window).version() * trendWindows.size() + window; }
+
+void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
+    const ColumnHistory& columns = history.of(window);
+    const std::int64_t newest = columns.columnOf(clock());
+    const std::int64_t oldest = newest - static_cast<std::int64_t>(trendChartColumns) + 1;
+
+    // The axis follows what the window holds.
+    std::int32_t low = std::numeric_limits<std::int32_t>::max();
+    std::int32_t high = std::numeric_limits<std::int32_t>::min();
+    for (std::int64_t number = oldest; number <= newest; ++number)
+        if (const HistoryColumn* column = columns.column(number))
+            for (const auto& span : column->channels)
+                if (span) {
+                    low = std::min(low, std::clamp(span->low, -plotLimit, plotLimit));
+                    high = std::max(high, std::clamp(span->high, -plotLimit, plotLimit));
+                }
+    const AxisRange axis = low <= high ? scale.follow(low, high) : scale.range();
+
+    // Grid and labels.
+    sf::VertexArray grid(sf::PrimitiveType::Lines);
+    for (std::int32_t value = axis.low; value <= axis.high; value += axis.step) {
+        const float y = rowOf(value, axis);
+        addSegment(grid, {trendChartArea.left, y}, {trendChartArea.right, y}, gridColour);
+        drawLabel(target, states, font, axisLabel(value, axis.step), {voltLabelRight, y}, Align::Right, labelColour, true);
+    }
+    for (int quarter = 0; quarter <= 4; ++quarter) {
+        const float x = std::round(trendChartArea.left + (trendChartArea.right - trendChartArea.left) * quarter / 4.f) -
+                        (quarter == 4 ? 0.5f : -0.5f);
+        addSegment(grid, {x, trendChartArea.top}, {x, trendChartArea.bottom}, gridColour);
+    }
+    target.draw(grid, states);
+
+    const TrendWindow& shown = trendWindows[window];
+    drawLabel(target, states, font, "V", {glassLeft, legendTop}, Align::Left);
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        drawLabel(target, states, font, "C" + std::to_string(channel + 1),
+                  {trendChartArea.left + 34.f * static_cast<float>(channel), legendTop}, Align::Left,
+                  channelColours[channel]);
+    drawLabel(target, states, font, shown.label, {trendChartArea.right, legendTop}, Align::Right);
+    drawLabel(target, states, font, shown.startLabel, {trendChartArea.left, timeLabelTop}, Align::Left);
+    drawLabel(target, states, font, shown.halfLabel, {(trendChartArea.left + trendChartArea.right) / 2.f, timeLabelTop},
+              Align::Centre);
+    drawLabel(target, states, font, "now", {trendChartArea.right, timeLabelTop}, Align::Right);
+
+    // The lines: in each column a stroke from the lowest to the highest value, joined to the
+    // channel's previous value unless a gap lies between them.
+    sf::VertexArray lines(sf::PrimitiveType::Lines);
+    for (std::size_t channel = 0; channel < channelCount; ++channel) {
+        const sf::Color colour = channelColours[channel];
+        std::optional<sf::Vector2f> previous;
+        for (std::int64_t number = oldest; number <= newest; ++number) {
+            const HistoryColumn* column = columns.column(number);
+            if (column == nullptr || !column->channels[channel]) continue;
+            const ColumnSpan& span = *column->channels[channel];
+            const float x = trendChartArea.left + static_cast<float>(number - oldest) + 0.5f;
+            if (span.joinsPrevious && previous) addSegment(lines, *previous, {x, rowOf(span.first, axis)}, colour);
+            addSegment(lines, {x, rowOf(span.high, axis) - 0.5f}, {x, rowOf(span.low, axis) + 0.5f}, colour);
+            previous = sf::Vector2f{x, rowOf(span.last, axis)};
+        }
+    }
+    target.draw(lines, states);
+}

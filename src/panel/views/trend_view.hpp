@@ -1,0 +1,53 @@
+// The trend: the four channels as four lines over the last 10 s to 1 h, the newest reading at
+// the right edge, on one voltage axis that follows the data; Up and Down choose the window.
+#pragma once
+
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Font.hpp>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+#include "complete_reading.hpp"
+#include "glass_view.hpp"
+#include "trend_history.hpp"
+#include "trend_scale.hpp"
+
+// Where the chart lies on the glass, in window pixels: one history column per pixel column.
+struct ChartArea {
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+inline constexpr ChartArea trendChartArea{232.f, 102.f, 672.f, 362.f};
+inline constexpr std::size_t trendChartColumns = 440;
+
+// The channels' colours wherever the panel draws them: C1 amber, C2 sky blue, C3 pink, C4 green.
+extern const std::array<sf::Color, channelCount> channelColours;
+
+class TrendView : public GlassView {
+public:
+    using Clock = ColumnHistory::Clock;
+
+    // History and font stay owned by the caller. `clock` gives the chart's "now".
+    TrendView(const TrendHistory& history, const sf::Font& font, std::function<Clock::time_point()> clock = &Clock::now);
+
+    // Up: a shorter window; Down: a longer one; each stops at the ends.
+    void stepUp() override;
+    void stepDown() override;
+    std::uint64_t pictureStamp() const override;
+    std::size_t windowIndex() const { return window; }
+
+private:
+    void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
+
+    const TrendHistory& history;
+    const sf::Font& font;
+    std::function<Clock::time_point()> clock;
+    std::size_t window = 0;
+    // The axis is chosen while drawing, from what is drawn; it remembers the last choice so
+    // that it holds still.
+    mutable TrendScale scale;
+};
