@@ -214,15 +214,6 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind) {
     return pollEvent(window, kind, ignored);
 }
 
-// The width and height of a rectangle.
-inline sf::Vector2f rectSize(const sf::FloatRect& rect) {
-#if SFML_VERSION_MAJOR >= 3
-    return rect.size;
-#else
-    return {rect.width, rect.height};
-#endif
-}
-
 // What the window's back buffer holds now: call it after drawing a frame, before display().
 inline sf::Image captureWindow(const sf::RenderWindow& window) {
     const sf::Vector2u size = window.getSize();
