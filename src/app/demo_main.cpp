@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
 
     ReadingOutlets outlets;  // the file and the broker are checked, or refused, before the window
-    if (!outlets.start(commandLine)) return badArguments;
+    if (!outlets.start(commandLine, locations)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
     if (commandLine.action == CommandAction::RunLogger) return runHeadlessLogger(serial, outlets, *commandLine.portName);
     DisplayCheck display;

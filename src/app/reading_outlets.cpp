@@ -15,23 +15,29 @@ class ReadingPublisher {};  // a build without libmosquitto
 namespace {
 
 #if TQR350_PUBLISH
-PublishOptions publishOptions(const CommandLine& commandLine) {
+PublishOptions publishOptions(const CommandLine& commandLine, const serial_io::PortLocations& locations) {
     PublishOptions options;
     options.url = commandLine.publishUrl.value_or("");
     options.caFile = commandLine.mqttCaFile.value_or("");
     options.passwordFile = commandLine.mqttPasswordFile.value_or("");
+    options.certFile = commandLine.mqttCertFile.value_or("");
+    options.keyFile = commandLine.mqttKeyFile.value_or("");
+    if (commandLine.haDiscovery && commandLine.portName)
+        options.discoveryFor = InstrumentIdentity{
+            *commandLine.portName, serial_io::adapterSerialNumber(locations, *commandLine.portName).value_or("")};
     return options;
 }
 #endif
 
 #if TQR350_PUBLISH
 // Checks the publishing options and reads the password; false with the reason in problem.
-bool preparePublisher(const CommandLine& commandLine, PublishSetup& setup, std::string& problem) {
-    return preparePublishing(publishOptions(commandLine), std::getenv(passwordVariable), setup, problem);
+bool preparePublisher(const CommandLine& commandLine, const serial_io::PortLocations& locations, PublishSetup& setup,
+                      std::string& problem) {
+    return preparePublishing(publishOptions(commandLine, locations), std::getenv(passwordVariable), setup, problem);
 }
 #else
 struct PublishSetup {};
-bool preparePublisher(const CommandLine&, PublishSetup&, std::string& problem) {
+bool preparePublisher(const CommandLine&, const serial_io::PortLocations&, PublishSetup&, std::string& problem) {
     problem = "this build of tqr350 cannot publish: it was built without libmosquitto";
     return false;
 }
@@ -43,7 +49,7 @@ ReadingOutlets::ReadingOutlets() : measured(std::make_unique<ReadingMeasures>())
 
 ReadingOutlets::~ReadingOutlets() { stop(); }
 
-bool ReadingOutlets::start(const CommandLine& commandLine) {
+bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::PortLocations& locations) {
     // Every option is checked before the recording starts, so a refusal prints one line.
     const LimitsParse limits = parseLimits(commandLine.limits);
     if (!limits.problem.empty()) {
@@ -53,7 +59,7 @@ bool ReadingOutlets::start(const CommandLine& commandLine) {
     measured = std::make_unique<ReadingMeasures>(limits.limits);
     PublishSetup setup;
     std::string problem;
-    if (commandLine.publishUrl && !preparePublisher(commandLine, setup, problem)) {
+    if (commandLine.publishUrl && !preparePublisher(commandLine, locations, setup, problem)) {
         std::cout << "Error: " << problem << std::endl;
         return false;
     }

@@ -10,6 +10,7 @@
 #include "reading_measures.hpp"
 #include "reading_recorder.hpp"
 #include "reading_taker.hpp"
+#include "serial_port_io.hpp"
 
 class ReadingPublisher;
 class Serial_win;
@@ -23,8 +24,8 @@ public:
 
     // Takes the limits, then starts the recording ("Recording to FILE") and the publishing
     // that the command line names. False when one is refused: its "Error: " line is printed,
-    // the exit status is 2.
-    bool start(const CommandLine& commandLine);
+    // the exit status is 2. locations: where the port of --ha-discovery is looked up.
+    bool start(const CommandLine& commandLine, const serial_io::PortLocations& locations = {});
 
     ReadingRecorder& recorder() { return recording; }
     // Publishes each reading it is given; empty when not publishing.

@@ -185,12 +185,16 @@ void TestBroker::stop() {
     pid = -1;
 }
 
-TestSubscriber::TestSubscriber(int port, std::string topicFilter, SubscriberOptions options)
+TestSubscriber::TestSubscriber(int port, std::string topicFilter, SubscriberOptions options,
+                               const std::pair<std::string, std::string>& certificate)
     : filter(std::move(topicFilter)) {
     initLibraryOnce();
     client = mosquitto_new(options.clientId.empty() ? nullptr : options.clientId.c_str(), options.cleanSession, this);
     if (!client) throw std::runtime_error("mosquitto_new failed");
-    if (!options.caFile.empty() && mosquitto_tls_set(client, options.caFile.c_str(), nullptr, nullptr, nullptr, nullptr))
+    if (!options.caFile.empty() && mosquitto_tls_set(client, options.caFile.c_str(), nullptr,
+                                                       certificate.first.empty() ? nullptr : certificate.first.c_str(),
+                                                       certificate.second.empty() ? nullptr : certificate.second.c_str(),
+                                                       nullptr))
         throw std::runtime_error("mosquitto_tls_set failed");
     mosquitto_connect_callback_set(client, onConnect);
     mosquitto_subscribe_callback_set(client, onSubscribe);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct mosquitto;
@@ -132,7 +133,9 @@ struct SubscriberOptions {
 // Subscribes to filter with QoS 1 at every connect, reconnects by itself after a second.
 class TestSubscriber {
 public:
-    TestSubscriber(int port, std::string filter, SubscriberOptions options = {});
+    // certificate: the client's certificate and key files for TLS; empty: none.
+    TestSubscriber(int port, std::string filter, SubscriberOptions options = {},
+                   const std::pair<std::string, std::string>& certificate = {});
     ~TestSubscriber();
     TestSubscriber(const TestSubscriber&) = delete;
     TestSubscriber& operator=(const TestSubscriber&) = delete;
