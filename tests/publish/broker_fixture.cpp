@@ -38,6 +38,13 @@ std::string readWhole(const std::string& path) {
     return text.str();
 }
 
+void initLibraryOnce() {
+    static const int initialised = mosquitto_lib_init();
+    (void)initialised;
+}
+
+}  // namespace
+
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFile) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -69,12 +76,6 @@ bool acceptsConnections(int port) {
     return accepted;
 }
 
-void initLibraryOnce() {
-    static const int initialised = mosquitto_lib_init();
-    (void)initialised;
-}
-
-}  // namespace
 
 bool waitForLineWith(WaitQueue<std::string>& lines, const std::string& text) {
     const auto has = [&](const auto& all) {

@@ -72,6 +72,12 @@ private:
 // Runs a program to its end with its output in logFile; returns whether it exited with 0.
 bool runProgram(const std::vector<std::string>& arguments, const std::string& logFile);
 
+// Starts a program with its output in logFile; its process id, or -1 (a test failure).
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFile);
+
+// Whether something takes TCP connections on 127.0.0.1:port.
+bool acceptsConnections(int port);
+
 // A TCP port on 127.0.0.1 that nothing listens on just now.
 int freeLoopbackPort();
 
