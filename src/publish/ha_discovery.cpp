@@ -2,26 +2,32 @@
 
 #include <cstdio>
 
+#include "utf8_sequence.hpp"
+
 namespace {
 
 constexpr const char* discoveryPrefix = "homeassistant";
 
-// A JSON string: quotes, backslashes and control characters escaped; UTF-8 passes as it is
-// (the prefix and the port name were checked for it).
+// A JSON string: quotes, backslashes and control characters escaped, malformed UTF-8 (a
+// port name or an adapter's serial number may hold any byte) made U+FFFD.
 std::string jsonString(const std::string& text) {
     std::string json = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Sequence sequence = utf8SequenceAt(text, at);
+        const char c = text[at];
+        if (!sequence.wellFormed) {
+            json += "\xEF\xBF\xBD";
+        } else if (c == '"' || c == '\\') {
             json += '\\';
             json += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
+        } else if (sequence.code < 0x20 || sequence.code == 0x7f) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(sequence.code));
             json += escape;
         } else {
-            json += c;
+            json.append(text, at, sequence.length);
         }
+        at += sequence.length;
     }
     return json + "\"";
 }
