@@ -19,14 +19,16 @@ mosquitto and mosquitto_sub.
 import argparse
 import json
 import os
+import pwd
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-from logger_cpu import PREPARE_TREE, cpu_seconds, resident_mib, rows, start_broker, stop, wait_for
+from logger_cpu import PREPARE_TREE, cpu_seconds, free_port, resident_mib, rows, stop, wait_for
 
 GRAPHICS = re.compile(r"lib(GL|GLX|EGL|OpenGL|X11|xcb|Xrandr|Xext|sfml-graphics|sfml-window)[.-]")
 
@@ -59,6 +61,28 @@ class Logger:
         stop(self.process)
         stop(self.simulator)
         self.output.close()
+
+
+def start_broker(work):
+    """mosquitto on a free loopback port. No bound on the messages it queues for a client: with
+    its default (1000) it drops QoS 1 messages for a subscriber that falls behind, which on a
+    busy machine the one subscriber of 3,200 messages a second does."""
+    port = free_port()
+    config = os.path.join(work, "mosquitto.conf")
+    with open(config, "w") as stream:
+        stream.write("listener %d 127.0.0.1\nallow_anonymous true\nuser %s\nmax_queued_messages 0\n"
+                     % (port, pwd.getpwuid(os.geteuid()).pw_name))
+    broker = subprocess.Popen([shutil.which("mosquitto") or "/usr/sbin/mosquitto", "-c", config],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def listening():
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+    wait_for("the broker", listening)
+    return broker, port
 
 
 def received_by_logger(lines):
@@ -128,6 +152,14 @@ def main():
         print("broker CPU %% of one core: %.1f" % broker_share)
         print("exit statuses: %s" % sorted(set(statuses)))
         print("graphics libraries in a logger's memory map: %s" % (", ".join(libraries) or "none"))
+        # What the loggers said about the broker besides connecting (drops, lost connections).
+        said = set()
+        for logger in loggers:
+            logger.output.flush()
+            with open(os.path.join(logger.folder, "logger.out"), "rb") as stream:
+                said.update(re.sub(rb"\d+", b"N", line) for line in stream.read().splitlines()
+                            if line.startswith(b"MQTT:") and b"connected to" not in line)
+        print("MQTT lines of the loggers: %s" % (b"; ".join(sorted(said)).decode() or "none but \"connected\""))
         return 0 if lost == 0 and set(statuses) == {0} else 1
     finally:
         for logger in loggers:
