@@ -59,13 +59,27 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
     if (option == "--influx") return &line.influxUrl;
     if (option == "--influx-token-file") return &line.influxTokenFile;
     if (option == "--pictures") return &line.picturesFolder;
+    if (option == "--mqtt-cert") return &line.mqttCertFile;
+    if (option == "--mqtt-key") return &line.mqttKeyFile;
     return nullptr;
 }
 
 // What the options given together do not allow; empty when they fit.
 std::string combinationProblem(const CommandLine& line, bool noWindow) {
-    if ((line.mqttCaFile || line.mqttPasswordFile) && !line.publishUrl)
-        return std::string(line.mqttCaFile ? "--mqtt-ca" : "--mqtt-password-file") + " needs --publish URL";
+    if (!line.publishUrl) {
+        const std::pair<bool, const char*> needsPublish[] = {{line.mqttCaFile.has_value(), "--mqtt-ca"},
+                                                             {line.mqttPasswordFile.has_value(), "--mqtt-password-file"},
+                                                             {line.mqttCertFile.has_value(), "--mqtt-cert"},
+                                                             {line.mqttKeyFile.has_value(), "--mqtt-key"},
+                                                             {line.haDiscovery, "--ha-discovery"}};
+        for (const auto& [given, option] : needsPublish)
+            if (given) return std::string(option) + " needs --publish URL";
+    }
+    if (line.mqttCertFile.has_value() != line.mqttKeyFile.has_value())
+        return line.mqttCertFile ? "--mqtt-cert needs --mqtt-key FILE, its private key"
+                                 : "--mqtt-key needs --mqtt-cert FILE, its certificate";
+    // The entities' identity comes from the instrument's port.
+    if (line.haDiscovery && !line.portName) return "--ha-discovery needs --port NAME";
     if (line.speedText && !line.replayPath) return "--speed needs --replay FILE";
     if (line.replayPath && line.portName) return "--replay takes its readings from the file: it takes no --port";
     if (line.replayPath && noWindow) return "--replay plays a recording in the window: it takes no --no-window";
@@ -105,6 +119,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
         } else if (argument == "--no-window") {
             if (noWindow) return refused("--no-window given twice");
             noWindow = true;
+        } else if (argument == "--ha-discovery") {
+            if (line.haDiscovery) return refused("--ha-discovery given twice");
+            line.haDiscovery = true;
         } else if (argument == "--limit") {  // repeatable; each value is read by the outlets at start
             if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return refused("--limit needs CHANNEL=LOW:HIGH");
             line.limits.emplace_back(argv[++i]);
@@ -172,6 +189,13 @@ std::string usageText() {
            "                            the system's CA certificates\n"
            "  --mqtt-password-file FILE the password for USER, the file's first line;\n"
            "                            else it is taken from TQR350_MQTT_PASSWORD\n"
+           "  --mqtt-cert FILE          the client's certificate (PEM), for brokers that\n"
+           "                            admit clients by certificate (mqtts://)\n"
+           "  --mqtt-key FILE           its private key (PEM, no passphrase), a file that\n"
+           "                            only its owner may read (chmod 600)\n"
+           "  --ha-discovery            also announce the four channels to Home Assistant\n"
+           "                            (retained configs under homeassistant/sensor/);\n"
+           "                            needs --port NAME\n"
            "\n"
            "METRICS (Prometheus' text format at GET /metrics):\n"
            "  --metrics [HOST:]PORT     serve the last values, the port's state and the\n"
@@ -197,7 +221,8 @@ std::string usageText() {
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports\n"
            "  2  the command line or a --limit was refused, or the file of --record,\n"
-           "     the URL of --publish, its CA file or its password file, or the file\n"
-           "     of --replay was refused; so is an address of --metrics that cannot be\n"
-           "     listened on, and a URL of --influx or its token\n";
+           "     the URL of --publish, its CA file, its password file, the client's\n"
+           "     certificate or key, or the file of --replay was refused; so is\n"
+           "     an address of --metrics that cannot be listened on, and\n"
+           "     a URL of --influx or its token\n";
 }

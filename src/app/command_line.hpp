@@ -16,6 +16,9 @@ struct CommandLine {
     std::optional<std::string> publishUrl;  // --publish URL
     std::optional<std::string> mqttCaFile;  // --mqtt-ca FILE
     std::optional<std::string> mqttPasswordFile;  // --mqtt-password-file FILE
+    std::optional<std::string> mqttCertFile;      // --mqtt-cert FILE
+    std::optional<std::string> mqttKeyFile;       // --mqtt-key FILE
+    bool haDiscovery = false;                     // --ha-discovery
     std::vector<std::string> limits;        // --limit C1=LOW:HIGH, each as given (read at start)
     std::optional<std::string> replayPath;  // --replay FILE: the readings from a recording
     std::optional<std::string> speedText;   // --speed N as given

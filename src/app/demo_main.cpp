@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         std::cerr << "tqr350-demo: --replay is for tqr350" << std::endl;
         return badArguments;
     }
-        ReadingOutlets outlets;  // every outlet is checked, or refused, before the window
-    if (!outlets.start(commandLine)) return badArguments;
+    ReadingOutlets outlets;  // every outlet is checked, or refused, before the window
+    if (!outlets.start(commandLine, locations)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
     serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
     if (commandLine.action == CommandAction::RunLogger) return runHeadlessLogger(serial, outlets, *commandLine.portName);

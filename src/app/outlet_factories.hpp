@@ -12,10 +12,12 @@
 
 #include "command_line.hpp"
 #include "reading_outlet.hpp"
+#include "serial_port_io.hpp"
 
 // What outlets share: counts one keeps and another shows.
 struct OutletContext {
     std::atomic<std::uint64_t>* recordedRows = nullptr;  // kept by the recorder
+    const serial_io::PortLocations* locations = nullptr;  // where --ha-discovery looks up the port
 };
 
 struct PreparedOutlet {

@@ -3,6 +3,7 @@
 
 #include "outlet_factories.hpp"
 #include "reading_publisher.hpp"
+#include "serial_port_io.hpp"
 
 namespace {
 
@@ -25,13 +26,20 @@ private:
 
 }  // namespace
 
-bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet& prepared,
-                      std::string& problem) {
+bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext& context, PreparedOutlet& prepared,
+                            std::string& problem) {
     if (!commandLine.publishUrl) return true;
     PublishOptions options;
     options.url = *commandLine.publishUrl;
     options.caFile = commandLine.mqttCaFile.value_or("");
     options.passwordFile = commandLine.mqttPasswordFile.value_or("");
+    options.certFile = commandLine.mqttCertFile.value_or("");
+    options.keyFile = commandLine.mqttKeyFile.value_or("");
+    if (commandLine.haDiscovery && commandLine.portName) {
+        const serial_io::PortLocations locations = context.locations ? *context.locations : serial_io::PortLocations{};
+        options.discoveryFor = InstrumentIdentity{
+            *commandLine.portName, serial_io::adapterSerialNumber(locations, *commandLine.portName).value_or("")};
+    }
     PublishSetup setup;
     if (!preparePublishing(options, std::getenv(passwordVariable), setup, problem)) return false;
     auto outlet = std::make_unique<PublisherOutlet>(std::move(setup));

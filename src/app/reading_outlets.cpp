@@ -19,7 +19,7 @@ ReadingOutlets::ReadingOutlets() : measured(std::make_unique<ReadingMeasures>())
 
 ReadingOutlets::~ReadingOutlets() { stop(); }
 
-bool ReadingOutlets::start(const CommandLine& commandLine) {
+bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::PortLocations& locations) {
     // Every option is checked before anything starts, so a refusal prints one line.
     const LimitsParse limits = parseLimits(commandLine.limits);
     if (!limits.problem.empty()) {
@@ -27,7 +27,7 @@ bool ReadingOutlets::start(const CommandLine& commandLine) {
         return false;
     }
     measured = std::make_unique<ReadingMeasures>(limits.limits);
-    const OutletContext context{&recordedRows};
+    const OutletContext context{&recordedRows, &locations};
     std::vector<PreparedOutlet> prepared(std::size(factories));
     std::string problem;
     for (std::size_t i = 0; i < prepared.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "reading_measures.hpp"
 #include "reading_outlet.hpp"
 #include "reading_taker.hpp"
+#include "serial_port_io.hpp"
 
 class Serial_win;
 
@@ -28,8 +29,8 @@ public:
 
     // Takes the limits, then starts every outlet the command line names ("Recording to FILE",
     // ...). False when one is refused: its "Error: " line is printed, the ones started are
-    // stopped, the exit status is 2.
-    bool start(const CommandLine& commandLine);
+    // stopped, the exit status is 2. locations: where the port of --ha-discovery is looked up.
+    bool start(const CommandLine& commandLine, const serial_io::PortLocations& locations = {});
 
     // Hands each reading to every outlet, in the order they were started.
     ReadingTaker taker();

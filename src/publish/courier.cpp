@@ -100,13 +100,14 @@ void setCourierCallbacks(mosquitto* client) {
 }
 
 Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
-                 ConsoleLineSink console)
+                 std::vector<RetainedMessage> announcements, ConsoleLineSink console)
     : client(client),
       inbox(inbox),
       target(std::move(target)),
       queueLimit(queueLimit),
       readingsTopic(this->target.readingsTopic()),
       statusTopic(this->target.statusTopic()),
+      announcements(std::move(announcements)),
       console(std::move(console)) {}
 
 void Courier::run() {
@@ -262,6 +263,10 @@ void Courier::becomeOnline() {
     retryDelay = firstRetryDelay;
     say("MQTT: connected to " + target.hostAndPort());
     reportDropped();
+    // Retained, so a broker that lost them (restarted without persistence) has them again.
+    for (const RetainedMessage& message : announcements)
+        mosquitto_publish(client, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                          message.payload.data(), 1, true);
     publishStatus(onlineText, nullptr);
     // The library sends again what it held when the link broke, right after the connect;
     // new readings wait until those are acknowledged, so that the order holds.
@@ -278,7 +283,10 @@ void Courier::linkDown(int code, int systemError) {
         }
         return;
     }
+    const std::string tlsEnd = target.tls && !wasOnline && refusal.empty() ? tlsConnectEndReason(code, systemError, libraryError)
+                                                                            : std::string();
     if (silent) lastFailure = "the broker did not answer within " + secondsText(connectTimeout);
+    else if (!tlsEnd.empty()) lastFailure = tlsEnd;
     else lastFailure = linkFailureReason(code, systemError, refusal, libraryError, target.host);
     if (!awayAnnounced) {
         say("MQTT: " + (onlineThisAttempt ? "connection lost: " + lastFailure : withTheBroker(lastFailure)) + "; retrying");

@@ -29,9 +29,10 @@ void setCourierCallbacks(mosquitto* client);
 
 class Courier {
 public:
-    // queueLimit: the inbox's bound, for the line that says readings were dropped.
+    // queueLimit: the inbox's bound, for the line that says readings were dropped;
+    // announcements: published, retained, at every connect before "online".
     Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
-            ConsoleLineSink console);
+            std::vector<RetainedMessage> announcements, ConsoleLineSink console);
 
     // Until a Stop event and the clean end after it; destroys the client.
     void run();
@@ -64,6 +65,7 @@ private:
     const std::size_t queueLimit;
     const std::string readingsTopic;
     const std::string statusTopic;
+    const std::vector<RetainedMessage> announcements;
     const ConsoleLineSink console;
 
     Link link = Link::Connecting;

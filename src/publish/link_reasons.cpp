@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "console_text.hpp"
@@ -49,4 +50,22 @@ std::string linkFailureReason(int code, int systemError, const std::string& refu
     default:
         return withoutFinalStop(mosquitto_strerror(code));
     }
+}
+
+std::string tlsConnectEndReason(int code, int systemError, const std::string& libraryError) {
+    const std::size_t alert = libraryError.find(" alert ");
+    if (alert != std::string::npos) {
+        const std::string what = libraryError.substr(alert + 7);
+        if (what == "certificate required") return "the broker wants a client certificate (--mqtt-cert)";
+        if (what == "unknown ca") return "the broker refused the client certificate: its CA is unknown to the broker";
+        if (what.find("certificate") != std::string::npos) return "the broker refused the client certificate: " + what;
+        return "the broker ended the TLS handshake: " + what;
+    }
+    // The alert is lost when the broker's close resets the connection before it is read.
+    const bool cut = code == MOSQ_ERR_CONN_LOST ||
+                     (code == MOSQ_ERR_ERRNO && (systemError == ECONNRESET || systemError == EPIPE || systemError == EPROTO));
+    if (cut)
+        return "the broker ended the connection before admitting the logger (as a broker does for a client "
+               "certificate it does not accept)";
+    return {};
 }

@@ -23,3 +23,8 @@ std::string libraryDetail(const std::string& line);
 // line's detail, else empty; host: as the URL names it, for "not found".
 std::string linkFailureReason(int code, int systemError, const std::string& refusal, const std::string& libraryError,
                               const std::string& host);
+
+// Why a TLS connection ended before the broker's connect answer, when the broker ended it:
+// its TLS alert (from libraryError: "tlsv13 alert certificate required", "tlsv1 alert
+// unknown ca"), or a close or reset without one; empty otherwise.
+std::string tlsConnectEndReason(int code, int systemError, const std::string& libraryError);

@@ -1,18 +1,11 @@
 #include "publish_setup.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
 #include "console_text.hpp"
+#include "credential_files.hpp"
+#include "ha_discovery.hpp"
 #include "utf8_sequence.hpp"
 
 namespace {
-
-// A password line is short; a longer first line is no password file.
-constexpr std::size_t longestPasswordLine = 4096;
 
 std::string lowerAscii(std::string text) {
     for (char& c : text)
@@ -88,70 +81,6 @@ bool parseHostAndPort(const std::string& text, MqttTarget& target, std::string& 
         return false;
     }
     return !hasPort || parsePort(portText, target.port, problem);
-}
-
-// Only a regular file: a device (/dev/zero) would be read for ever, a FIFO would block the
-// start until someone writes to it. Checked before the open, which would block on a FIFO.
-bool checkRegularFile(const std::string& path, std::string& problem) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), error);
-    if (error) {
-        problem = error.default_error_condition().message();
-        return false;
-    }
-    if (status.type() == std::filesystem::file_type::regular) return true;
-    problem = status.type() == std::filesystem::file_type::directory ? "it is a folder" : "it is not a regular file";
-    return false;
-}
-
-// The first line of a regular file, without its line end; a first line longer than
-// longestPasswordLine is refused.
-bool readFirstLine(const std::string& path, std::string& line, std::string& problem) {
-    if (!checkRegularFile(path, problem)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    line.clear();
-    int c = EOF;
-    while (line.size() <= longestPasswordLine && (c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        problem = std::strerror(error);
-        line.clear();
-        return false;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > longestPasswordLine) {
-        problem = "its first line is longer than " + std::to_string(longestPasswordLine) + " bytes";
-        line.clear();
-        return false;
-    }
-    return true;
-}
-
-// A CA file libmosquitto can load: readable and holding a PEM certificate.
-bool checkCaFile(const std::string& path, std::string& problem) {
-    if (!checkRegularFile(path, problem)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    std::string text;
-    char block[4096];
-    std::size_t count;
-    while (text.size() < (1u << 20) && (count = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, count);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) problem = std::strerror(error);
-    else if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) problem = "it holds no PEM certificate";
-    else return true;
-    return false;
 }
 
 }  // namespace
@@ -251,7 +180,7 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
             problem = "--mqtt-ca is for mqtts:// URLs only";
             return false;
         }
-        if (!checkCaFile(options.caFile, reason)) {
+        if (!checkCertificateFile(options.caFile, reason)) {
             problem = "Cannot use the CA file " + consoleEcho(options.caFile) + ": " + reason;
             return false;
         }
@@ -261,6 +190,26 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
                   ": mqtts:// needs --mqtt-ca FILE here (the broker's CA certificate), as this "
                   "build cannot read the Windows certificate store";
         return false;
+    }
+    if (!options.certFile.empty() || !options.keyFile.empty()) {
+        if (options.certFile.empty() || options.keyFile.empty()) {
+            problem = "--mqtt-cert and --mqtt-key go together";
+            return false;
+        }
+        if (!setup.target.tls) {
+            problem = "--mqtt-cert and --mqtt-key are for mqtts:// URLs only";
+            return false;
+        }
+        if (!checkCertificateFile(options.certFile, reason)) {
+            problem = "Cannot use the certificate file " + consoleEcho(options.certFile) + ": " + reason;
+            return false;
+        }
+        if (!checkPrivateKeyFile(options.keyFile, reason)) {
+            problem = "Cannot use the key " + consoleEcho(options.keyFile) + ": " + reason;
+            return false;
+        }
+        setup.certFile = options.certFile;
+        setup.keyFile = options.keyFile;
     }
     if (!options.passwordFile.empty()) {
         if (setup.target.user.empty()) {
@@ -283,6 +232,7 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
             setup.notice = std::string("MQTT: ") + passwordVariable +
                            " is not used: the URL names no user (mqtt://USER@HOST/PREFIX)";
     }
+    if (options.discoveryFor) setup.announcements = discoveryConfigs(setup.target, *options.discoveryFor);
     setup.queueLimit = options.queueLimit;
     return true;
 }

@@ -28,10 +28,10 @@ constexpr const char* offlineText = "offline";
 // The system's CA certificates. libmosquitto 2.0 refuses every connect after the first when
 // its only CA source is MOSQ_OPT_TLS_USE_OS_CERTS ("Invalid function arguments"), so the
 // system's CA folder (OpenSSL's, or SSL_CERT_DIR) is named as well.
-int useSystemCaStore(mosquitto* client) {
+int useSystemCaStore(mosquitto* client, const char* certFile, const char* keyFile) {
     const char* folder = std::getenv(X509_get_default_cert_dir_env());
     if (!folder || !*folder) folder = X509_get_default_cert_dir();
-    const int code = mosquitto_tls_set(client, nullptr, folder, nullptr, nullptr, nullptr);
+    const int code = mosquitto_tls_set(client, nullptr, folder, certFile, keyFile, nullptr);
     return code == MOSQ_ERR_SUCCESS ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1) : code;
 }
 
@@ -50,7 +50,9 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     }
     initLibraryOnce();
     const MqttTarget& target = setup.target;
-    for (const std::string& topic : {target.readingsTopic(), target.statusTopic()}) {
+    std::vector<std::string> topics{target.readingsTopic(), target.statusTopic()};
+    for (const RetainedMessage& message : setup.announcements) topics.push_back(message.topic);
+    for (const std::string& topic : topics) {
         if (mosquitto_pub_topic_check2(topic.c_str(), topic.size()) != MOSQ_ERR_SUCCESS) {
             problem = "Cannot publish to the topic " + consoleEcho(topic);
             return false;
@@ -81,11 +83,14 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     code = mosquitto_will_set(client, statusTopic.c_str(), static_cast<int>(std::strlen(offlineText)), offlineText, 1, true);
     if (code != MOSQ_ERR_SUCCESS) return refuse("last will", code);
     if (target.tls) {
+        // The client's certificate and key, when given, go with the CA certificates in one call.
+        const char* certFile = setup.certFile.empty() ? nullptr : setup.certFile.c_str();
+        const char* keyFile = setup.keyFile.empty() ? nullptr : setup.keyFile.c_str();
         if (!setup.caFile.empty())
-            code = mosquitto_tls_set(client, setup.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+            code = mosquitto_tls_set(client, setup.caFile.c_str(), nullptr, certFile, keyFile, nullptr);
         else
-            code = useSystemCaStore(client);
-        if (code != MOSQ_ERR_SUCCESS) return refuse("CA certificates", code);
+            code = useSystemCaStore(client, certFile, keyFile);
+        if (code != MOSQ_ERR_SUCCESS) return refuse(certFile ? "certificates" : "CA certificates", code);
         code = mosquitto_tls_opts_set(client, 1 /* verify the broker's certificate */, nullptr, nullptr);
         if (code == MOSQ_ERR_SUCCESS) code = mosquitto_tls_insecure_set(client, false);  // check its name too
         if (code != MOSQ_ERR_SUCCESS) return refuse("TLS", code);
@@ -95,8 +100,9 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     if (!setup.notice.empty()) console(setup.notice);
     nextSequence = 1;
     try {
-        courier = std::thread([client, box = newInbox.get(), target, limit = setup.queueLimit, sink = console] {
-            Courier(client, *box, target, limit, sink).run();
+        courier = std::thread([client, box = newInbox.get(), target, limit = setup.queueLimit,
+                               announcements = setup.announcements, sink = console] {
+            Courier(client, *box, target, limit, announcements, sink).run();
         });
     } catch (const std::system_error& failure) {
         problem = std::string("Cannot start publishing: ") + failure.what();

@@ -6,6 +6,8 @@
 //     options.url = ...;                       //   --publish URL
 //     options.caFile = ...;                    //   --mqtt-ca FILE            (optional)
 //     options.passwordFile = ...;              //   --mqtt-password-file FILE (optional)
+//     options.certFile = ...; options.keyFile = ...;  // --mqtt-cert, --mqtt-key (optional)
+//     options.discoveryFor = ...;              //   --ha-discovery: the port and its serial number
 //     ReadingPublisher publisher;
 //     std::string problem;
 //     if (!startPublishing(publisher, options, problem)) {
@@ -26,8 +28,9 @@
 // What goes out: each reading as JSON (reading_json.hpp) to PREFIX/readings, QoS 1, not
 // retained, with "seq" counting the run's readings from 1, so that a reading the broker
 // delivers twice, or one dropped, shows; "online" to PREFIX/status, QoS 1, retained, at every
-// connect; "offline" retained at a clean stop, and the same as the broker's last will when
-// the program dies.
+// connect, after Home Assistant's discovery configs (ha_discovery.hpp, retained) when asked
+// for; "offline" retained at a clean stop, and the same as the broker's last will when the
+// program dies.
 //
 // Console lines, one per change of state (the broker's host and port, never the password):
 //     MQTT: connected to HOST:PORT
@@ -65,7 +68,7 @@ public:
     ReadingPublisher& operator=(const ReadingPublisher&) = delete;
 
     // Sets up the MQTT client (user and password, last will, TLS with hostname checks against
-    // setup.caFile or the system's CA store) and starts connecting in the background. Returns
+    // setup.caFile or the system's CA store, the client's certificate) and starts connecting in the background. Returns
     // false with a reason in problem (ready to follow "Error: ") when the library refuses the
     // setup; a broker that cannot be reached is no error (it is retried and reported on the
     // console). Says setup.notice on the console first.

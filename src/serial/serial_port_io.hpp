@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct ReadTimeouts {
 // "(" and its first ")", in the platform's enumeration order. Opens no port.
 // Returns false when the platform cannot list its ports at all.
 bool listPortDescriptions(const PortLocations& locations, std::vector<std::string>& descriptions);
+
+// The serial number of the USB adapter behind the port, which stays with the instrument's
+// cable whatever name the port gets; nothing when the port is not there, is no USB port or
+// its adapter has no serial number. Windows gives nothing (not read there yet).
+std::optional<std::string> adapterSerialNumber(const PortLocations& locations, const std::string& portName);
 
 // The path that opening the port with this name uses ("\\.\COM3", "/dev/ttyUSB0").
 std::string devicePath(const PortLocations& locations, const std::string& portName);

@@ -31,7 +31,8 @@ TEST(CommandLine, UsageNamesEveryExitStatus) {
     const std::string usage = usageText();
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
     for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file",
-                                "of --replay was refused", "an address of --metrics", "a URL of --influx or its token"})
+                                "of --replay was refused", "an address of --metrics", "a URL of --influx or its token",
+                                "certificate or key, or the file"})
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
 
@@ -90,6 +91,12 @@ TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
     EXPECT_EQ(line.mqttPasswordFile.value_or(""), "pw");
     EXPECT_FALSE(line.recordPath);
     EXPECT_EQ(parse({"--no-window", "--port", "COM3", "--record", "r.csv"}).action, CommandAction::RunLogger);
+    const CommandLine certified = parse({"--publish", "mqtts://broker/lab", "--mqtt-key", "k.pem", "--mqtt-cert", "c.pem",
+                                         "--ha-discovery", "--port", "ttyUSB0"});
+    EXPECT_EQ(certified.action, CommandAction::RunPanel);
+    EXPECT_EQ(certified.mqttCertFile.value_or(""), "c.pem");
+    EXPECT_EQ(certified.mqttKeyFile.value_or(""), "k.pem");
+    EXPECT_TRUE(certified.haDiscovery);
     // The panel publishes too.
     EXPECT_EQ(parse({"--publish", "mqtt://broker/lab"}).action, CommandAction::RunPanel);
     // The metrics or the database alone make a logger.
@@ -108,6 +115,12 @@ TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
         {{"--no-window", "--list"}, "--list takes no other argument"},
         {{"--mqtt-ca", "ca.pem"}, "--mqtt-ca needs --publish URL"},
         {{"--mqtt-password-file", "pw"}, "--mqtt-password-file needs --publish URL"},
+        {{"--mqtt-cert", "c.pem", "--mqtt-key", "k.pem"}, "--mqtt-cert needs --publish URL"},
+        {{"--ha-discovery", "--port", "ttyUSB0"}, "--ha-discovery needs --publish URL"},
+        {{"--publish", "mqtts://a/b", "--mqtt-cert", "c.pem"}, "--mqtt-cert needs --mqtt-key FILE, its private key"},
+        {{"--publish", "mqtts://a/b", "--mqtt-key", "k.pem"}, "--mqtt-key needs --mqtt-cert FILE, its certificate"},
+        {{"--publish", "mqtt://a/b", "--ha-discovery"}, "--ha-discovery needs --port NAME"},
+        {{"--publish", "mqtt://a/b", "--port", "a", "--ha-discovery", "--ha-discovery"}, "--ha-discovery given twice"},
         {{"--publish"}, "--publish needs a URL"},
         {{"--publish", ""}, "--publish needs a URL"},
         {{"--publish", "mqtt://a/b", "--publish", "mqtt://a/c"}, "--publish given twice"},

@@ -221,6 +221,10 @@ REFUSED = [
      b"Error: Cannot read the password file /dev/zero: it is not a regular file"),
     (["--publish", "mqtt://u@h/p", "--mqtt-password-file", "FIFO"],
      b"Error: Cannot read the password file FIFO: it is not a regular file"),
+    (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT", "--mqtt-key", "OPEN_KEY"],
+     b"Error: Cannot use the key OPEN_KEY: it is readable by others (mode 0644); chmod 600 OPEN_KEY"),
+    (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT"], b"tqr350: --mqtt-cert needs --mqtt-key FILE, its private key"),
+    (["--publish", "mqtts://h/p", "--ha-discovery"], b"tqr350: --ha-discovery needs --port NAME"),
     (["--publish", "mqtt://h/$SYS/x"], b"Error: Cannot publish to mqtt://h/$SYS/x: the topic prefix '$SYS/x' begins with '$'"),
     (["--publish", "mqtt://h/$" + "x" * 70000], b"Error: Cannot publish to mqtt://h/$" + b"x" * 110 + b"...: "),
 ]
@@ -236,10 +240,16 @@ def refused_options_end_the_start():
         open(os.path.join(work, "PW"), "w").close()
         open(os.path.join(work, "EMPTY"), "w").close()
         os.mkfifo(os.path.join(work, "FIFO"))
+        with open(os.path.join(work, "CERT"), "w") as stream:
+            stream.write("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n")
+        with open(os.path.join(work, "OPEN_KEY"), "w") as stream:
+            stream.write("-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n")
+        os.chmod(os.path.join(work, "OPEN_KEY"), 0o644)
         failures = []
         for arguments, line in REFUSED:
             for extra in ([], ["--no-window", "--port", PORT, "--record", "rows.csv"]):
-                if extra and ("--no-window" in arguments or "--record" in arguments or arguments == ["--publish"]):
+                if extra and ("--no-window" in arguments or "--record" in arguments or arguments == ["--publish"]
+                              or "--ha-discovery" in arguments):
                     continue
                 command = [env_path("TQR350_PANEL")] + arguments + extra
                 result = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,

@@ -38,6 +38,13 @@ std::string readWhole(const std::string& path) {
     return text.str();
 }
 
+void initLibraryOnce() {
+    static const int initialised = mosquitto_lib_init();
+    (void)initialised;
+}
+
+}  // namespace
+
 pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFile) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -69,12 +76,6 @@ bool acceptsConnections(int port) {
     return accepted;
 }
 
-void initLibraryOnce() {
-    static const int initialised = mosquitto_lib_init();
-    (void)initialised;
-}
-
-}  // namespace
 
 bool waitForLineWith(WaitQueue<std::string>& lines, const std::string& text) {
     const auto has = [&](const auto& all) {
@@ -185,12 +186,16 @@ void TestBroker::stop() {
     pid = -1;
 }
 
-TestSubscriber::TestSubscriber(int port, std::string topicFilter, SubscriberOptions options)
+TestSubscriber::TestSubscriber(int port, std::string topicFilter, SubscriberOptions options,
+                               const std::pair<std::string, std::string>& certificate)
     : filter(std::move(topicFilter)) {
     initLibraryOnce();
     client = mosquitto_new(options.clientId.empty() ? nullptr : options.clientId.c_str(), options.cleanSession, this);
     if (!client) throw std::runtime_error("mosquitto_new failed");
-    if (!options.caFile.empty() && mosquitto_tls_set(client, options.caFile.c_str(), nullptr, nullptr, nullptr, nullptr))
+    if (!options.caFile.empty() && mosquitto_tls_set(client, options.caFile.c_str(), nullptr,
+                                                       certificate.first.empty() ? nullptr : certificate.first.c_str(),
+                                                       certificate.second.empty() ? nullptr : certificate.second.c_str(),
+                                                       nullptr))
         throw std::runtime_error("mosquitto_tls_set failed");
     mosquitto_connect_callback_set(client, onConnect);
     mosquitto_subscribe_callback_set(client, onSubscribe);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct mosquitto;
@@ -70,6 +71,12 @@ private:
 
 // Runs a program to its end with its output in logFile; returns whether it exited with 0.
 bool runProgram(const std::vector<std::string>& arguments, const std::string& logFile);
+
+// Starts a program with its output in logFile; its process id, or -1 (a test failure).
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& logFile);
+
+// Whether something takes TCP connections on 127.0.0.1:port.
+bool acceptsConnections(int port);
 
 // A TCP port on 127.0.0.1 that nothing listens on just now.
 int freeLoopbackPort();
@@ -132,7 +139,9 @@ struct SubscriberOptions {
 // Subscribes to filter with QoS 1 at every connect, reconnects by itself after a second.
 class TestSubscriber {
 public:
-    TestSubscriber(int port, std::string filter, SubscriberOptions options = {});
+    // certificate: the client's certificate and key files for TLS; empty: none.
+    TestSubscriber(int port, std::string filter, SubscriberOptions options = {},
+                   const std::pair<std::string, std::string>& certificate = {});
     ~TestSubscriber();
     TestSubscriber(const TestSubscriber&) = delete;
     TestSubscriber& operator=(const TestSubscriber&) = delete;

@@ -243,6 +243,17 @@ bool listPortDescriptions(const PortLocations& locations, std::vector<std::strin
     return true;
 }
 
+std::optional<std::string> adapterSerialNumber(const PortLocations& locations, const std::string& portName) {
+    if (!isListableName(portName) || portName.find('/') != std::string::npos) return std::nullopt;
+    const ClassFolder classFolder(fs::path(locations.sysRoot) / "class" / "tty");
+    const auto device = classFolder.isOpen() ? classFolder.deviceOf(portName) : std::nullopt;
+    const auto usbDevice = device ? usbDeviceOf(*device) : std::nullopt;
+    if (!usbDevice) return std::nullopt;
+    auto serial = readAttribute(*usbDevice / "serial");
+    if (!serial || serial->empty()) return std::nullopt;
+    return sanitizeDeviceText(truncateUtf8(*serial, 64));
+}
+
 std::string devicePath(const PortLocations& locations, const std::string& portName) {
     std::string root = locations.devRoot;
     while (!root.empty() && root.back() == '/') root.pop_back();

@@ -47,6 +47,10 @@ bool readFriendlyName(HDEVINFO deviceSet, SP_DEVINFO_DATA& device, std::string& 
 
 }  // namespace
 
+// The device instance id holds a USB serial number only for some drivers; not read yet, so
+// the port's name stands for the instrument.
+std::optional<std::string> adapterSerialNumber(const PortLocations&, const std::string&) { return std::nullopt; }
+
 bool listPortDescriptions(const PortLocations&, std::vector<std::string>& descriptions) {
     descriptions.clear();
     HDEVINFO deviceSet = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);

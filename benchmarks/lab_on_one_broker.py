@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""A lab on one broker: many windowless loggers publishing to one Mosquitto at once.
+
+Starts Debian's mosquitto on a free loopback port and one subscriber (mosquitto_sub, QoS 1,
+on lab/+/readings); then, for each logger, the instrument simulator on a pseudo-terminal at
+the burst rate, listed as ttyUSB0 in a port tree of its own, and the demo binary as the
+windowless logger of that port (no DISPLAY), recording to a file and publishing to
+lab/loggerN. After the span each logger gets SIGTERM and delivers what it holds. Then it
+compares, per logger, the readings taken (the rows of its file) with the readings received
+(distinct "seq", and whether they run 1, 2, 3 ... without a gap), and prints the CPU share of
+one core and the resident memory of each logger, the broker's CPU, and the shared libraries
+of the graphics stack found in a logger's memory map.
+
+Usage: benchmarks/lab_on_one_broker.py [--build DIR] [--loggers N] [--rate HZ] [--span SECONDS]
+Defaults: 32 loggers, 100 bursts a second, 300 s. Needs tqr350-demo, tqr350-simulator,
+mosquitto and mosquitto_sub.
+"""
+
+import argparse
+import json
+import os
+import pwd
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from logger_cpu import PREPARE_TREE, cpu_seconds, free_port, resident_mib, rows, stop, wait_for
+
+GRAPHICS = re.compile(r"lib(GL|GLX|EGL|OpenGL|X11|xcb|Xrandr|Xext|sfml-graphics|sfml-window)[.-]")
+
+
+def graphics_libraries(pid):
+    with open("/proc/%d/maps" % pid) as maps:
+        names = {os.path.basename(line.split()[-1]) for line in maps if line.rstrip().endswith((".so",)) or ".so." in line}
+    return sorted(name for name in names if GRAPHICS.search(name))
+
+
+class Logger:
+    def __init__(self, index, build, rate, broker_port, work):
+        self.index = index
+        self.folder = os.path.join(work, "logger%d" % index)
+        os.makedirs(self.folder)
+        self.simulator = subprocess.Popen([os.path.join(build, "tqr350-simulator"), "--rate", str(rate), "--seed",
+                                           str(index)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        terminal = self.simulator.stdout.readline().decode().strip()
+        subprocess.run([PREPARE_TREE, os.path.join(self.folder, "port"), terminal, "ttyUSB0"], check=True)
+        self.csv = os.path.join(self.folder, "readings.csv")
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.output = open(os.path.join(self.folder, "logger.out"), "wb")
+        self.process = subprocess.Popen(
+            [os.path.join(build, "tqr350-demo"), os.path.join(self.folder, "port", "sys"),
+             os.path.join(self.folder, "port", "dev"), "--no-window", "--port", "ttyUSB0", "--record", self.csv,
+             "--publish", "mqtt://127.0.0.1:%d/lab/logger%d" % (broker_port, index)],
+            cwd=self.folder, env=environment, stdout=self.output, stderr=subprocess.STDOUT)
+
+    def close(self):
+        stop(self.process)
+        stop(self.simulator)
+        self.output.close()
+
+
+def start_broker(work):
+    """mosquitto on a free loopback port. No bound on the messages it queues for a client: with
+    its default (1000) it drops QoS 1 messages for a subscriber that falls behind, which on a
+    busy machine the one subscriber of 3,200 messages a second does."""
+    port = free_port()
+    config = os.path.join(work, "mosquitto.conf")
+    with open(config, "w") as stream:
+        stream.write("listener %d 127.0.0.1\nallow_anonymous true\nuser %s\nmax_queued_messages 0\n"
+                     % (port, pwd.getpwuid(os.geteuid()).pw_name))
+    broker = subprocess.Popen([shutil.which("mosquitto") or "/usr/sbin/mosquitto", "-c", config],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def listening():
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+    wait_for("the broker", listening)
+    return broker, port
+
+
+def received_by_logger(lines):
+    """{logger index: list of "seq"} from mosquitto_sub -v lines "lab/loggerN/readings JSON"."""
+    got = {}
+    for line in lines:
+        topic, _, payload = line.partition(b" ")
+        match = re.fullmatch(rb"lab/logger(\d+)/readings", topic)
+        if match:
+            got.setdefault(int(match.group(1)), []).append(json.loads(payload)["seq"])
+    return got
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build"))
+    parser.add_argument("--loggers", type=int, default=32)
+    parser.add_argument("--rate", type=int, default=100)
+    parser.add_argument("--span", type=float, default=300.0)
+    options = parser.parse_args()
+    options.build = os.path.abspath(options.build)
+    work = tempfile.mkdtemp(prefix="tqr350-lab-")
+    broker, port = start_broker(work)
+    received_file = open(os.path.join(work, "received.txt"), "wb")
+    subscriber = subprocess.Popen([shutil.which("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(port), "-t",
+                                   "lab/+/readings", "-q", "1", "-v"], stdout=received_file, stderr=subprocess.DEVNULL)
+    loggers = []
+    try:
+        time.sleep(1.0)
+        loggers = [Logger(i, options.build, options.rate, port, work) for i in range(options.loggers)]
+        for logger in loggers:
+            wait_for("the first readings of logger %d" % logger.index, lambda: rows(logger.csv) > 5)
+        libraries = graphics_libraries(loggers[0].process.pid)
+        cpu_before = [cpu_seconds(logger.process.pid) for logger in loggers]
+        broker_before, start = cpu_seconds(broker.pid), time.monotonic()
+        time.sleep(options.span)
+        elapsed = time.monotonic() - start
+        shares = [(cpu_seconds(l.process.pid) - before) / elapsed * 100 for l, before in zip(loggers, cpu_before)]
+        memory = [resident_mib(logger.process.pid) for logger in loggers]
+        broker_share = (cpu_seconds(broker.pid) - broker_before) / elapsed * 100
+        for logger in loggers:
+            logger.process.terminate()
+        statuses = [logger.process.wait(60) for logger in loggers]
+        time.sleep(3.0)  # the last acknowledged readings reach the subscriber
+        stop(subscriber)
+        received_file.close()
+        with open(os.path.join(work, "received.txt"), "rb") as stream:
+            got = received_by_logger(stream.read().splitlines())
+        sent_total = received_total = lost = duplicated = 0
+        for logger in loggers:
+            sent = rows(logger.csv) - 1  # the header
+            numbers = got.get(logger.index, [])
+            distinct = sorted(set(numbers))
+            sent_total += sent
+            received_total += len(distinct)
+            duplicated += len(numbers) - len(distinct)
+            if distinct != list(range(1, sent + 1)):
+                lost += sent - len(distinct)
+                print("logger %d: sent %d, received %d distinct, first gap at %s" % (
+                    logger.index, sent, len(distinct),
+                    next((n for i, n in enumerate(distinct, 1) if n != i), len(distinct) + 1)))
+        print("%d loggers at %d bursts/s for %.0f s on one mosquitto" % (options.loggers, options.rate, elapsed))
+        print("readings sent %d, received %d (distinct), missing %d, delivered twice %d" % (
+            sent_total, received_total, lost, duplicated))
+        print("logger CPU %% of one core: mean %.2f, max %.2f" % (sum(shares) / len(shares), max(shares)))
+        print("logger RSS MiB: mean %.1f, max %.1f" % (sum(memory) / len(memory), max(memory)))
+        print("broker CPU %% of one core: %.1f" % broker_share)
+        print("exit statuses: %s" % sorted(set(statuses)))
+        print("graphics libraries in a logger's memory map: %s" % (", ".join(libraries) or "none"))
+        # What the loggers said about the broker besides connecting (drops, lost connections).
+        said = set()
+        for logger in loggers:
+            logger.output.flush()
+            with open(os.path.join(logger.folder, "logger.out"), "rb") as stream:
+                said.update(re.sub(rb"\d+", b"N", line) for line in stream.read().splitlines()
+                            if line.startswith(b"MQTT:") and b"connected to" not in line)
+        print("MQTT lines of the loggers: %s" % (b"; ".join(sorted(said)).decode() or "none but \"connected\""))
+        return 0 if lost == 0 and set(statuses) == {0} else 1
+    finally:
+        for logger in loggers:
+            logger.close()
+        stop(subscriber)
+        stop(broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
