@@ -1,6 +1,6 @@
 // InfluxDB's line protocol for a reading: one point, measurement tqr350, tag port, fields C1
 // to C4 in volts written from the hundredths ("2.10", never through a float), the time in
-// microseconds (precision=us) as PointTimes gives it:
+// microseconds (precision=u, or us for InfluxDB 2) as PointTimes gives it:
 //     tqr350,port=ttyUSB0 C1=0.53,C2=2.10,C3=1.15,C4=-0.59 1765852800123001
 #pragma once
 

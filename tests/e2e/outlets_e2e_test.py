@@ -180,10 +180,11 @@ def check_points_as_recorded(points, rows, distinct_times):
         wanted.sort(key=lambda point: (point[0], [float(value) for value in point[2]]))
         got.sort(key=lambda point: (point[0] is None, point[0] or 0, [float(value) for value in point[2]]))
     if got != wanted:
-        missing = [row for row in wanted if row not in got]
-        raise TestFailure("%d points in the database, %d rows recorded; not in the database: %s" % (
-            len(got), len(wanted), " ".join("%d %s" % (stamp, ",".join(values)) for stamp, _, values in missing[:20])
-            or "(none: the order or the values differ)"))
+        missing = " ".join("%d %s" % (stamp, ",".join(values)) for stamp, _, values in
+                           [row for row in wanted if row not in got][:20])
+        first = next(((point, row) for point, row in zip(got, wanted) if point != row), None)
+        raise TestFailure("%d points in the database, %d rows recorded; not in the database: %s; first difference "
+                          "(point, row): %r" % (len(got), len(wanted), missing or "(none: the order differs)", first))
     for point, row in zip(points, rows):
         check(point[2] == [float(value) for value in row[1:]], "the point %r is not the row %r" % (point, row))
     if distinct_times:

@@ -126,7 +126,7 @@ TEST(InfluxOutlet, KeepsTheNewestReadingsWhileTheDatabaseIsAwayAndSendsThemInOrd
 
     for (std::int32_t c1 : {53, 54, 55}) outlet.take(reading(c1));
     ASSERT_TRUE(waitFor([&] { return endpoint.taken().size() == 3; }));
-    EXPECT_EQ(endpoint.precision, "us");
+    EXPECT_EQ(endpoint.precision, "u");
 
     // Away: the reading taken first is held by the courier, then of eight more only the
     // newest five (the queue's limit) wait.
@@ -173,7 +173,7 @@ TEST(InfluxOutlet, ReadingsOfOneMillisecondAreAllWritten) {
     outlet.stop();
     EXPECT_EQ(endpoint.taken(), (std::vector<std::string>{point(53, 7000), point(54, 7001), point(55, 7002),
                                                           point(56, 8000)}));
-    EXPECT_EQ(endpoint.precision, "us");
+    EXPECT_EQ(endpoint.precision, "u");
 }
 
 TEST(InfluxOutlet, AWrongTokenIsRetriedAndSaidOnce) {

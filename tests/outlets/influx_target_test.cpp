@@ -17,11 +17,12 @@ TEST(InfluxTarget, TakesTheWriteEndpointsAndAsksForMicroseconds) {
         bool version2;
     };
     const Case cases[] = {
-        {"http://db.lan:8086/write?db=lab", false, "db.lan:8086", "/write?db=lab&precision=us", false},
-        {"HTTPS://db.lan/write?rp=week&db=lab&precision=us", true, "db.lan:443", "/write?db=lab&rp=week&precision=us",
+        // InfluxDB 1.x reads "us" as nanoseconds: /write says "u".
+        {"http://db.lan:8086/write?db=lab", false, "db.lan:8086", "/write?db=lab&precision=u", false},
+        {"HTTPS://db.lan/write?rp=week&db=lab&precision=us", true, "db.lan:443", "/write?db=lab&rp=week&precision=u",
          false},
         // precision=ms, which earlier versions wrote with, still starts: written in microseconds.
-        {"http://[::1]:8428/write?precision=ms&db=lab", false, "[::1]:8428", "/write?db=lab&precision=us", false},
+        {"http://[::1]:8428/write?precision=ms&db=lab", false, "[::1]:8428", "/write?db=lab&precision=u", false},
         {"http://127.0.0.1/api/v2/write?org=my%20lab&bucket=b", false, "127.0.0.1:80",
          "/api/v2/write?bucket=b&org=my%20lab&precision=us", true},
     };
