@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "console_text.hpp"
+#include "epoch_time_text.hpp"
 #include "line_protocol.hpp"
 
 namespace {
@@ -203,7 +204,7 @@ void InfluxOutlet::start(const InfluxTarget& target) {
 }
 
 void InfluxOutlet::take(const CompleteReading& reading) {
-    if (courier.joinable()) queue.add(linePoint(reading, port));
+    if (courier.joinable()) queue.add(linePoint(reading, port, times.next(epochMilliseconds(reading.completedAt))));
 }
 
 void InfluxOutlet::stop() {

@@ -1,8 +1,9 @@
-// --influx URL: every complete reading as a line-protocol point (line_protocol.hpp), written
-// about once a second in one batch to the database's write endpoint, by a courier thread of
-// its own: take() only queues. While the database is away or answers with an error, the
-// points wait in a queue of queueLimit (past it the oldest are dropped and counted) and go out
-// in order once it writes again, retried after 1, 2, 4, ... up to 30 s.
+// --influx URL: every complete reading as a line-protocol point (line_protocol.hpp) at a time
+// of its own (point_times.hpp), written about once a second in one batch to the database's
+// write endpoint, by a courier thread of its own: take() only queues. While the database is
+// away or answers with an error, the points wait in a queue of queueLimit (past it the oldest
+// are dropped and counted) and go out in order once it writes again, retried after 1, 2, 4,
+// ... up to 30 s.
 //
 // Console lines, one per change of state (the database's host and port, never the token):
 //     InfluxDB: writing to HOST:PORT
@@ -20,6 +21,7 @@
 
 #include "influx_target.hpp"
 #include "point_queue.hpp"
+#include "point_times.hpp"
 #include "reading_outlet.hpp"
 
 class InfluxOutlet : public ReadingOutlet {
@@ -46,5 +48,6 @@ private:
     ConsoleLines console;
     PointQueue queue;
     std::string port;  // the open port's, for the points' tag
+    PointTimes times;  // kept across ports: times only go on, so no port's points can collide
     std::thread courier;
 };

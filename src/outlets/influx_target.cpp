@@ -126,8 +126,9 @@ bool takePathAndQuery(const std::string& pathAndQuery, InfluxTarget& target, std
             return false;
         }
         if (name == "precision") {
-            if (value != "ms") {
-                problem = "asks for precision=" + value + ": readings are written with precision=ms";
+            // ms as earlier versions wrote with: the database holds the same times either way.
+            if (value != "u" && value != "us" && value != "ms") {
+                problem = "asks for precision=" + value + ": readings are written in microseconds";
                 return false;
             }
             continue;  // added below in any case
@@ -141,7 +142,9 @@ bool takePathAndQuery(const std::string& pathAndQuery, InfluxTarget& target, std
         problem = target.version2 ? "needs ?org=ORG&bucket=BUCKET" : "needs ?db=NAME";
         return false;
     }
-    target.path = path + "?" + query + "precision=ms";
+    // Microseconds: InfluxDB 1.x knows them only as "u" (it reads "us" as nanoseconds, without
+    // a word), VictoriaMetrics as both; InfluxDB 2 only as "us".
+    target.path = path + "?" + query + (target.version2 ? "precision=us" : "precision=u");
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "line_protocol.hpp"
 
-#include "epoch_time_text.hpp"
 #include "reading_recorder.hpp"
 
 namespace {
@@ -17,9 +16,9 @@ std::string tagValue(const std::string& text) {
 
 }  // namespace
 
-std::string linePoint(const CompleteReading& reading, const std::string& port) {
+std::string linePoint(const CompleteReading& reading, const std::string& port, std::int64_t microseconds) {
     std::string point = "tqr350,port=" + tagValue(port) + " ";
     for (std::size_t i = 0; i < channelCount; ++i)
         point += (i ? ",C" : "C") + std::to_string(i + 1) + "=" + formatVolts(reading.hundredths[i]);
-    return point + " " + std::to_string(epochMilliseconds(reading.completedAt)) + "\n";
+    return point + " " + std::to_string(microseconds) + "\n";
 }

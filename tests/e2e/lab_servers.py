@@ -131,9 +131,12 @@ class InfluxDB(Server):
     def write_url(self):
         return self.base() + "/write?db=" + self.database
 
+    # It keeps the points' microseconds: two points of one series never share a time.
+    distinct_times = True
+
     def points(self):
-        """Every point of tqr350 in time order: (milliseconds, port, [C1..C4 as floats])."""
-        status, body = http_post(self.base() + "/query", {"db": self.database, "epoch": "ms",
+        """Every point of tqr350 in time order: (microseconds, port, [C1..C4 as floats])."""
+        status, body = http_post(self.base() + "/query", {"db": self.database, "epoch": "u",
                                                            "q": "SELECT C1, C2, C3, C4, port FROM tqr350"})
         series = json.loads(body)["results"][0].get("series", [])
         if not series:
@@ -156,16 +159,28 @@ class VictoriaMetrics(Server):
     def write_url(self):
         return self.base() + "/write?db=lab"
 
+    # It keeps milliseconds: the points of one millisecond are samples at the same time.
+    distinct_times = False
+
     def points(self):
-        """Every point of tqr350 in time order: (milliseconds, port, [C1..C4 as floats])."""
+        """Every point of tqr350 in time order: (microseconds, port, [C1..C4 as floats]), the
+        microseconds always a whole millisecond. The k-th samples of the four channels' series
+        make the k-th point; samples of one millisecond go by their value, which pairs them
+        right for readings whose channels all count up."""
         http_get(self.base() + "/internal/force_flush")
         status, body = http_get(self.base() + "/api/v1/export?" +
                                 urllib.parse.urlencode({"match[]": '{__name__=~"tqr350_C[1-4]"}'}))
-        by_time = {}
+        by_port = {}
         for line in body.decode().splitlines():
             series = json.loads(line)
             channel = int(series["metric"]["__name__"][-1]) - 1
-            for stamp, value in zip(series["timestamps"], series["values"]):
-                point = by_time.setdefault(stamp, [series["metric"].get("port"), [None] * 4])
-                point[1][channel] = value
-        return [(stamp, port, values) for stamp, (port, values) in sorted(by_time.items())]
+            by_port.setdefault(series["metric"].get("port"), [[], [], [], []])[channel] = sorted(
+                zip(series["timestamps"], series["values"]))
+        points = []
+        for port, channels in by_port.items():
+            for k in range(max(len(samples) for samples in channels)):
+                taken = [samples[k] if k < len(samples) else (None, None) for samples in channels]
+                stamps = set(stamp for stamp, _ in taken)
+                stamp = taken[0][0] if len(stamps) == 1 else None  # channels that disagree show as wrong
+                points.append((stamp * 1000 if stamp is not None else None, port, [value for _, value in taken]))
+        return sorted(points, key=lambda point: (point[0] is None, point[0] or 0))

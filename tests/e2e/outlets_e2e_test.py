@@ -26,9 +26,9 @@ VALUES = "0.53,2.10,-1.15,1.15"
 EXPECTED = {"C1": 0.53, "C2": 2.10, "C3": -1.15, "C4": 1.15}
 
 
-def logger_run(arguments):
+def logger_run(arguments, simulator_options=()):
     logger_e2e_test.SIMULATED = VALUES
-    return LoggerRun(arguments)
+    return LoggerRun(arguments, simulator_options=simulator_options)
 
 
 def scraped_values(prometheus):
@@ -160,29 +160,51 @@ def epoch_milliseconds(iso_time):
     return (moment - datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)) // datetime.timedelta(milliseconds=1)
 
 
-def check_points_as_recorded(points, rows):
-    """Every row has its point, same time in ms and same values, in the same order."""
-    if len(points) != len(rows):
-        stamps = set(point[0] for point in points)
-        missing = [row[0] for row in rows if epoch_milliseconds(row[0]) not in stamps]
-        raise TestFailure("%d points in the database, %d rows recorded; missing: %s" % (
-            len(points), len(rows), " ".join(missing)))
+def hundredths(text):
+    return round(float(text) * 100)
+
+
+def check_points_as_recorded(points, rows, distinct_times):
+    """Every row has its point, in the row's millisecond, with the same values, in the same
+    order; with distinct_times every point has a time of its own. The rows count up from
+    VALUES, so each reading differs from all others."""
+    base = [hundredths(value) for value in VALUES.split(",")]
+    steps = [set(hundredths(value) - first for value, first in zip(row[1:], base)) for row in rows]
+    check(all(len(step) == 1 and min(step) >= 0 for step in steps) and
+          all(min(later) > min(earlier) for earlier, later in zip(steps, steps[1:])),
+          "the rows do not count up from %s: %r" % (VALUES, rows[:3]))
+    wanted = [(epoch_milliseconds(row[0]), PORT, ["%.2f" % float(value) for value in row[1:]]) for row in rows]
+    got = [(None if point[0] is None else point[0] // 1000, point[1], ["%.2f" % value for value in point[2]])
+           for point in points]
+    if not distinct_times:  # readings of one millisecond may come back in any order
+        wanted.sort(key=lambda point: (point[0], [float(value) for value in point[2]]))
+        got.sort(key=lambda point: (point[0] is None, point[0] or 0, [float(value) for value in point[2]]))
+    if got != wanted:
+        missing = " ".join("%d %s" % (stamp, ",".join(values)) for stamp, _, values in
+                           [row for row in wanted if row not in got][:20])
+        first = next(((point, row) for point, row in zip(got, wanted) if point != row), None)
+        raise TestFailure("%d points in the database, %d rows recorded; not in the database: %s; first difference "
+                          "(point, row): %r" % (len(got), len(wanted), missing or "(none: the order differs)", first))
     for point, row in zip(points, rows):
-        wanted = (epoch_milliseconds(row[0]), PORT, [float(value) for value in row[1:]])
-        check(point == wanted and ["%.2f" % value for value in point[2]] == row[1:],
-              "the point %r is not the row %r" % (point, row))
-    check([row[1:] for row in rows[:1]] == [VALUES.split(",")], "rows of other values: %r" % rows[:1])
+        check(point[2] == [float(value) for value in row[1:]], "the point %r is not the row %r" % (point, row))
+    if distinct_times:
+        times = [point[0] for point in points]
+        check(all(earlier < later for earlier, later in zip(times, times[1:])), "points share a time")
 
 
 def database_keeps_every_reading_across_a_restart(database):
     """The logger writes to the database; the database is stopped and started again while the
-    logger runs: afterwards it holds every recorded reading, exact, in order."""
+    logger runs: afterwards it holds every recorded reading, exact, in order, readings of one
+    millisecond included."""
     run = None
     csv = os.path.join(tempfile.gettempdir(), "tqr350-%s-%d.csv" % (database.name, os.getpid()))
     try:
         database.start()
         where = ("127.0.0.1:%d" % database.port).encode()
-        run = logger_run(["--influx", database.write_url(), "--record", csv])
+        # Four bursts in each write: one read completes four readings at one time, as a busy
+        # machine or a fast instrument brings. Counting up, no two readings are alike.
+        run = logger_run(["--influx", database.write_url(), "--record", csv],
+                         simulator_options=["--bursts-per-write", "4", "--count-up"])
         run.stdout.wait_for(b"InfluxDB: writing to " + where, timeout=STARTUP_WAIT)
         wait_until("points in the database", lambda: len(database.points()) >= 20)
         database.stop()
@@ -196,13 +218,15 @@ def database_keeps_every_reading_across_a_restart(database):
         check(not any(word in line for line in said for word in (b"dropped", b"refused", b"not written")),
               "lost readings: %r" % said)
         rows = rows_of(csv)
+        shared = sum(1 for earlier, later in zip(rows, rows[1:]) if earlier[0] == later[0])
+        check(shared >= 20, "only %d of %d rows share their millisecond with the one before" % (shared, len(rows)))
         # A database may show what it took a moment later (VictoriaMetrics buffers for a second).
         try:
             wait_until("the database to show every row", lambda: len(database.points()) >= len(rows), timeout=15)
         except TestFailure:
             pass  # judged below, with what is missing
         try:
-            check_points_as_recorded(database.points(), rows)
+            check_points_as_recorded(database.points(), rows, database.distinct_times)
         except TestFailure as failure:
             raise TestFailure("%s\nthe logger said: %r\n%s said:\n%s" % (failure, said, database.name, database.log()))
     finally:

@@ -90,13 +90,19 @@ bool waitFor(Condition condition) {
     return false;
 }
 
-CompleteReading reading(std::int32_t c1) {
-    return {{c1, 210, -115, 115}, std::chrono::system_clock::time_point(std::chrono::milliseconds(1765852800000 + c1))};
+// A reading whose C1 is c1 hundredths, at 1765852800000 + milliseconds (by default c1).
+CompleteReading reading(std::int32_t c1, std::int64_t milliseconds = -1) {
+    if (milliseconds < 0) milliseconds = c1;
+    return {{c1, 210, -115, 115},
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(1765852800000 + milliseconds))};
 }
 
-std::string point(std::int32_t c1) {
+// Its point at the given time in microseconds after 1765852800000 ms (by default c1 ms).
+std::string point(std::int32_t c1, std::int64_t microseconds = -1) {
+    if (microseconds < 0) microseconds = c1 * 1000;
     const std::string volts = std::to_string(c1 / 100) + "." + (c1 % 100 < 10 ? "0" : "") + std::to_string(c1 % 100);
-    return "tqr350,port=ttyUSB0 C1=" + volts + ",C2=2.10,C3=-1.15,C4=1.15 " + std::to_string(1765852800000 + c1);
+    return "tqr350,port=ttyUSB0 C1=" + volts + ",C2=2.10,C3=-1.15,C4=1.15 " +
+           std::to_string(1765852800000000 + microseconds);
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -120,7 +126,7 @@ TEST(InfluxOutlet, KeepsTheNewestReadingsWhileTheDatabaseIsAwayAndSendsThemInOrd
 
     for (std::int32_t c1 : {53, 54, 55}) outlet.take(reading(c1));
     ASSERT_TRUE(waitFor([&] { return endpoint.taken().size() == 3; }));
-    EXPECT_EQ(endpoint.precision, "ms");
+    EXPECT_EQ(endpoint.precision, "u");
 
     // Away: the reading taken first is held by the courier, then of eight more only the
     // newest five (the queue's limit) wait.
@@ -148,6 +154,26 @@ TEST(InfluxOutlet, KeepsTheNewestReadingsWhileTheDatabaseIsAwayAndSendsThemInOrd
     outlet.stop();
     EXPECT_TRUE(contains(console.said(), "InfluxDB: 2 readings were not written: the database was away"));
     EXPECT_EQ(endpoint.taken().size(), 9u);
+}
+
+// One read of the port completes several readings at one time; the database keeps one point
+// per series and time, so each gets a microsecond of its own within its millisecond.
+TEST(InfluxOutlet, ReadingsOfOneMillisecondAreAllWritten) {
+    WriteEndpoint endpoint;
+    InfluxTarget target;
+    std::string problem;
+    ASSERT_TRUE(prepareInflux("http://127.0.0.1:" + std::to_string(endpoint.port) + "/write?db=lab", "", "t0k", target,
+                              problem));
+    Console console;
+    InfluxOutlet outlet(console.sink());
+    outlet.start(target);
+    outlet.portChanged("ttyUSB0");
+    for (std::int32_t c1 : {53, 54, 55}) outlet.take(reading(c1, 7));
+    outlet.take(reading(56, 8));
+    outlet.stop();
+    EXPECT_EQ(endpoint.taken(), (std::vector<std::string>{point(53, 7000), point(54, 7001), point(55, 7002),
+                                                          point(56, 8000)}));
+    EXPECT_EQ(endpoint.precision, "u");
 }
 
 TEST(InfluxOutlet, AWrongTokenIsRetriedAndSaidOnce) {

@@ -8,7 +8,7 @@
 #include "influx_target.hpp"
 #include "listen_address.hpp"
 
-TEST(InfluxTarget, TakesTheWriteEndpointsAndAsksForMilliseconds) {
+TEST(InfluxTarget, TakesTheWriteEndpointsAndAsksForMicroseconds) {
     struct Case {
         const char* url;
         bool tls;
@@ -17,12 +17,14 @@ TEST(InfluxTarget, TakesTheWriteEndpointsAndAsksForMilliseconds) {
         bool version2;
     };
     const Case cases[] = {
-        {"http://db.lan:8086/write?db=lab", false, "db.lan:8086", "/write?db=lab&precision=ms", false},
-        {"HTTPS://db.lan/write?rp=week&db=lab&precision=ms", true, "db.lan:443", "/write?db=lab&rp=week&precision=ms",
+        // InfluxDB 1.x reads "us" as nanoseconds: /write says "u".
+        {"http://db.lan:8086/write?db=lab", false, "db.lan:8086", "/write?db=lab&precision=u", false},
+        {"HTTPS://db.lan/write?rp=week&db=lab&precision=us", true, "db.lan:443", "/write?db=lab&rp=week&precision=u",
          false},
-        {"http://[::1]:8428/write?db=lab", false, "[::1]:8428", "/write?db=lab&precision=ms", false},
+        // precision=ms, which earlier versions wrote with, still starts: written in microseconds.
+        {"http://[::1]:8428/write?precision=ms&db=lab", false, "[::1]:8428", "/write?db=lab&precision=u", false},
         {"http://127.0.0.1/api/v2/write?org=my%20lab&bucket=b", false, "127.0.0.1:80",
-         "/api/v2/write?bucket=b&org=my%20lab&precision=ms", true},
+         "/api/v2/write?bucket=b&org=my%20lab&precision=us", true},
     };
     for (const Case& c : cases) {
         InfluxTarget target;

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "epoch_time_text.hpp"
 #include "line_protocol.hpp"
 #include "metrics_text.hpp"
+#include "point_times.hpp"
 
 namespace {
 
@@ -15,20 +17,56 @@ CompleteReading readingOf(std::array<std::int32_t, channelCount> hundredths, std
 
 }  // namespace
 
-TEST(LineProtocol, WritesTheVoltsFromTheHundredthsAndTheTimeInMilliseconds) {
+TEST(LineProtocol, WritesTheVoltsFromTheHundredthsAndTheTimeInMicroseconds) {
     struct Case {
         std::array<std::int32_t, channelCount> hundredths;
         std::string port;
         std::string point;
     };
     const Case cases[] = {
-        {{53, 210, -115, 115}, "ttyUSB0", "tqr350,port=ttyUSB0 C1=0.53,C2=2.10,C3=-1.15,C4=1.15 1765852800123\n"},
-        {{-5, 0, 100000, INT32_MIN}, "COM3", "tqr350,port=COM3 C1=-0.05,C2=0.00,C3=1000.00,C4=-21474836.48 1765852800123\n"},
+        {{53, 210, -115, 115}, "ttyUSB0", "tqr350,port=ttyUSB0 C1=0.53,C2=2.10,C3=-1.15,C4=1.15 1765852800123004\n"},
+        {{-5, 0, 100000, INT32_MIN}, "COM3",
+         "tqr350,port=COM3 C1=-0.05,C2=0.00,C3=1000.00,C4=-21474836.48 1765852800123004\n"},
         // Commas, spaces, equals signs and backslashes escaped; a line end cannot end the point.
-        {{1, 2, 3, 4}, "my port,a=b\\c\nd", "tqr350,port=my\\ port\\,a\\=b\\\\c_d C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123\n"},
-        {{1, 2, 3, 4}, "", "tqr350,port=- C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123\n"},
+        {{1, 2, 3, 4}, "my port,a=b\\c\nd",
+         "tqr350,port=my\\ port\\,a\\=b\\\\c_d C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123004\n"},
+        {{1, 2, 3, 4}, "", "tqr350,port=- C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123004\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(linePoint(readingOf(c.hundredths, 1765852800123), c.port), c.point);
+    for (const Case& c : cases)
+        EXPECT_EQ(linePoint(readingOf(c.hundredths, 1765852800123), c.port, 1765852800123004), c.point);
+}
+
+// Readings of one millisecond (one read of the port completes several) each get a time of
+// their own within it, so that the database keeps every one.
+TEST(PointTimes, EveryReadingOfAMillisecondGetsAMicrosecondOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> milliseconds;
+        std::vector<std::int64_t> microseconds;
+    };
+    const Case cases[] = {
+        {"one a millisecond", {1765852800123, 1765852800124, 1765852800130},
+         {1765852800123000, 1765852800124000, 1765852800130000}},
+        {"three in one millisecond, then the next", {1765852800123, 1765852800123, 1765852800123, 1765852800124},
+         {1765852800123000, 1765852800123001, 1765852800123002, 1765852800124000}},
+        {"before the epoch", {-2, -2, -1}, {-2000, -1999, -1000}},
+        // The clock set back: times start again from the reading's own, not after the last.
+        {"the clock stepped back", {1765852800123, 1765852800123, 1765852700000, 1765852700000},
+         {1765852800123000, 1765852800123001, 1765852700000000, 1765852700000001}},
+    };
+    for (const Case& c : cases) {
+        PointTimes times;
+        std::vector<std::int64_t> given;
+        for (const std::int64_t milliseconds : c.milliseconds) given.push_back(times.next(milliseconds));
+        EXPECT_EQ(given, c.microseconds) << c.what;
+    }
+
+    // More than a thousand in one millisecond spill over rather than overwrite, and the next
+    // millisecond's readings come after them.
+    PointTimes times;
+    for (int k = 0; k < 1002; ++k) EXPECT_EQ(times.next(5), 5000 + k);
+    EXPECT_EQ(times.next(6), 6002);
+    EXPECT_EQ(times.next(7), 7000);
 }
 
 TEST(EpochTimeText, SecondsWithThreeDecimalsOnBothSidesOfTheEpoch) {
