@@ -100,7 +100,7 @@ bool ReadingSubscriber::start(const PublishSetup& setup, std::string& problem) {
     mosquitto_connect_callback_set(client, onConnect);
     mosquitto_message_callback_set(client, onMessage);
     mosquitto_log_callback_set(client, onLog);
-    if (!setup.notice.empty()) post({SubscriberNews::Kind::Away, setup.notice, 0});
+    if (!setup.notice.empty()) post({SubscriberNews::Kind::Notice, setup.notice, 0});
     stopping = false;
     try {
         network = std::thread([this] { run(); });

@@ -27,6 +27,7 @@ struct SubscriberNews {
         LoggerStatus,   // text: PREFIX/status's payload ("online", "offline", ...), console-safe
         Reading,        // text: a PREFIX/readings payload, at most payloadLimit bytes
         TooLong,        // a PREFIX/readings payload over payloadLimit; size: its length
+        Notice,         // text: a console line of the start that is no error
     };
     Kind kind = Kind::Away;
     std::string text;

@@ -87,6 +87,7 @@ void SubscribeSource::take(const SubscriberNews& news, GlassTexts& glass) {
             break;
         case SubscriberNews::Kind::Reading: takeReading(news.text, glass); break;
         case SubscriberNews::Kind::TooLong: refuse("too long (" + std::to_string(news.size) + " bytes)"); break;
+        case SubscriberNews::Kind::Notice: console << news.text << std::endl; break;
     }
 }
 
