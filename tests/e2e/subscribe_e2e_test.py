@@ -49,9 +49,10 @@ def wait_for_unlinked(run):
 
 
 def publish(broker, payload, topic=READINGS, retain=False):
+    # mosquitto_pub reads no empty message from stdin: -n sends one.
     subprocess.run([env_path("TQR350_MOSQUITTO_PUB"), "-h", "127.0.0.1", "-p", str(broker.port), "-t", topic, "-q",
-                    "1", "-s"] + (["-r"] if retain else []), input=payload, check=True, timeout=WAIT,
-                   stdout=subprocess.DEVNULL)
+                    "1", "-s" if payload else "-n"] + (["-r"] if retain else []), input=payload, check=True,
+                   timeout=WAIT, stdout=subprocess.DEVNULL)
 
 
 def shown_rows(path):
@@ -214,6 +215,7 @@ def subscribe_refuses_what_it_cannot_combine():
 
 
 if __name__ == "__main__":
-    sys.exit(run_cases([logger_readings_reach_the_panel_exactly_and_in_order, killed_logger_and_restarted_broker,
-                        hostile_payloads_are_refused_and_never_shown, subscribe_refuses_what_it_cannot_combine],
-                       sys.argv))
+    CASES = {case.__name__: case for case in (
+        logger_readings_reach_the_panel_exactly_and_in_order, killed_logger_and_restarted_broker,
+        hostile_payloads_are_refused_and_never_shown, subscribe_refuses_what_it_cannot_combine)}
+    sys.exit(run_cases(CASES, sys.argv))
