@@ -44,8 +44,8 @@ def wait_for_linked(run):
 
 
 def wait_for_unlinked(run):
-    run.wait_for_screen("the status line in place of the readout",
-                        lambda shot: run.status_shown(shot) and not run.readout_lit(shot))
+    run.wait_for_screen("the status line and the green button: LINK is off",
+                        lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
 
 
 def publish(broker, payload, topic=READINGS, retain=False):
