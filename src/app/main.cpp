@@ -87,12 +87,14 @@ int runProgram(int argc, char** argv, StartupReport& report) {
     std::unique_ptr<ReadingSource> source;
     if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.taker());
     else if (commandLine.subscribeUrl)
-        source = std::make_unique<SubscribeSource>(subscriber, subscribed, outlets.taker(), std::cout);
+        source = std::make_unique<SubscribeSource>(subscriber, subscribed, subscriptionTaker(outlets, subscribed),
+                                                   std::cout);
     else
         source = std::make_unique<SerialSource>(serial, outlets.taker(), commandLine.portName.value_or(""),
                                                 outlets.measuring(serial));
     const int status = runFrontPanel(*source, started, commandLine.picturesFolder.value_or(""));
     source.reset();
+    if (commandLine.subscribeUrl) endMeasuring(outlets, subscribed);
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

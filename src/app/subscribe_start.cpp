@@ -1,6 +1,9 @@
 #include "subscribe_start.hpp"
 
+#include <memory>
 #include <ostream>
+
+#include "reading_measures.hpp"
 
 bool startSubscription(const CommandLine& commandLine, ReadingSubscriber& subscriber, MqttTarget& target,
                        std::ostream& console) {
@@ -22,3 +25,24 @@ bool startSubscription(const CommandLine& commandLine, ReadingSubscriber& subscr
     console << "Error: " << problem << std::endl;
     return false;
 }
+
+ReadingTaker subscriptionTaker(ReadingOutlets& outlets, const MqttTarget& target) {
+    // The measures take reads of a port: each reading comes as a read that finished it, the
+    // first one as the connection's start.
+    auto first = std::make_shared<bool>(true);
+    return [&measures = outlets.measures(), toOutlets = outlets.taker(), name = target.prefix,
+            first](const CompleteReading& reading) {
+        ReadResult read;
+        read.firstSinceConnect = *first;
+        *first = false;
+        ReadingsOfRead taken;
+        taken.readout = ChannelReadout{reading.hundredths[0], reading.hundredths[1], reading.hundredths[2],
+                                       reading.hundredths[3]};
+        taken.finished.push_back(*taken.readout);
+        taken.readings.push_back(reading);
+        measures.takeRead(read, taken, name);
+        if (toOutlets) toOutlets(reading);
+    };
+}
+
+void endMeasuring(ReadingOutlets& outlets, const MqttTarget& target) { outlets.measures().portClosed(target.prefix); }

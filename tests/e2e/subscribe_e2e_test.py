@@ -28,8 +28,8 @@ class SubscribeRun(ReplayRun):
     """The shipped panel with these arguments (--subscribe URL ...), no simulator behind it."""
 
 
-def subscribing_panel(broker, record):
-    run = SubscribeRun(["--subscribe", broker.url(PREFIX), "--record", record])
+def subscribing_panel(broker, record, more=()):
+    run = SubscribeRun(["--subscribe", broker.url(PREFIX), "--record", record] + list(more))
     run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
     return run
 
@@ -157,15 +157,16 @@ HOSTILE = [
 
 def hostile_payloads_are_refused_and_never_shown():
     """Each hostile payload is refused with its reason, one line each while few, a flood held
-    back to a summary; the good reading after them is the only row recorded; the status alone
-    (no logger) lights LINK."""
+    back to a summary; the good readings after them are the only rows recorded, and the only
+    ones measured (--limit, the statistics at the end); the status alone (no logger) lights
+    LINK."""
     os.environ["TZ"] = TIME_ZONE
     work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
     broker = Broker().start()
     panel = None
     try:
         shown = os.path.join(work, "shown.csv")
-        panel = subscribing_panel(broker, shown)
+        panel = subscribing_panel(broker, shown, ["--limit", "C1=:0.50"])
         publish(broker, b"online", STATUS, retain=True)
         wait_for_linked(panel)
         refused = "MQTT: a message on %s was refused: " % READINGS
@@ -182,7 +183,10 @@ def hostile_payloads_are_refused_and_never_shown():
         wait_until("the good readings recorded", lambda: os.path.exists(shown) and len(rows_of(shown)) >= 2)
         check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
               "rows other than the good readings: %r" % rows_of(shown))
+        panel.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        check(b"Statistics lab/bench1 C1: n 2, min 0.53, max 0.53, avg 0.530, sd 0.000, pp 0.00 V"
+              in panel.stdout.snapshot(), "no statistics of the two readings:\n%s" % panel.stdout.dump())
         check(("MQTT: %d messages were refused on %s" % (len(HOSTILE) + 60, READINGS)).encode()
               in panel.stdout.snapshot(), "no count of the refused messages:\n%s" % panel.stdout.dump())
     finally:
