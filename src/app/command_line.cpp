@@ -38,7 +38,7 @@ std::optional<std::string> valueProblem(const std::string& option, int argc, con
     if (given) return option + " given twice";
     if (i + 1 >= argc || std::string(argv[i + 1]).empty())
         return option + (option == "--port"                                ? " needs a port name"
-                         : option == "--publish" || option == "--influx" ? " needs a URL"
+                         : option == "--publish" || option == "--influx" || option == "--subscribe" ? " needs a URL"
                          : option == "--metrics"                         ? " needs [HOST:]PORT"
                          : option == "--speed"                           ? " needs a number from 1 to 1000"
                          : option == "--pictures"                        ? " needs a folder name"
@@ -51,6 +51,7 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
     if (option == "--record") return &line.recordPath;
     if (option == "--port") return &line.portName;
     if (option == "--publish") return &line.publishUrl;
+    if (option == "--subscribe") return &line.subscribeUrl;
     if (option == "--mqtt-ca") return &line.mqttCaFile;
     if (option == "--mqtt-password-file") return &line.mqttPasswordFile;
     if (option == "--replay") return &line.replayPath;
@@ -67,11 +68,14 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
 // What the options given together do not allow; empty when they fit.
 std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (!line.publishUrl) {
-        const std::pair<bool, const char*> needsPublish[] = {{line.mqttCaFile.has_value(), "--mqtt-ca"},
-                                                             {line.mqttPasswordFile.has_value(), "--mqtt-password-file"},
-                                                             {line.mqttCertFile.has_value(), "--mqtt-cert"},
-                                                             {line.mqttKeyFile.has_value(), "--mqtt-key"},
-                                                             {line.haDiscovery, "--ha-discovery"}};
+        // A subscription takes the broker's CA and the password as publishing does.
+        const bool subscribing = line.subscribeUrl.has_value();
+        const std::pair<bool, const char*> needsPublish[] = {
+            {line.mqttCaFile.has_value() && !subscribing, "--mqtt-ca"},
+            {line.mqttPasswordFile.has_value() && !subscribing, "--mqtt-password-file"},
+            {line.mqttCertFile.has_value(), "--mqtt-cert"},
+            {line.mqttKeyFile.has_value(), "--mqtt-key"},
+            {line.haDiscovery, "--ha-discovery"}};
         for (const auto& [given, option] : needsPublish)
             if (given) return std::string(option) + " needs --publish URL";
     }
@@ -83,6 +87,11 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.speedText && !line.replayPath) return "--speed needs --replay FILE";
     if (line.replayPath && line.portName) return "--replay takes its readings from the file: it takes no --port";
     if (line.replayPath && noWindow) return "--replay plays a recording in the window: it takes no --no-window";
+    // A subscribing panel shows one broker's logger: no second source beside it, and a window.
+    if (line.subscribeUrl && line.replayPath) return "--subscribe and --replay are two sources of readings: choose one";
+    if (line.subscribeUrl && line.portName) return "--subscribe takes its readings from the broker: it takes no --port";
+    if (line.subscribeUrl && noWindow)
+        return "--subscribe shows a logger's readings in the window: it takes no --no-window";
     if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
     if (!noWindow) return "";
     if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
@@ -156,6 +165,8 @@ std::string usageText() {
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --replay FILE [--speed N] [--record FILE] [--pictures DIR]\n"
            "              [--limit C=LOW:HIGH]... [PUBLISHING] [METRICS] [DATABASE]\n"
+           "       tqr350 --subscribe URL [--record FILE] [--pictures DIR]\n"
+           "              [--limit C=LOW:HIGH]... [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --no-window --port NAME [--record FILE] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --list | --version | -h | --help\n"
@@ -178,6 +189,11 @@ std::string usageText() {
            "                 LINK or Enter plays, H pauses, DISCONNECT or Escape stops;\n"
            "                 malformed rows are reported with their line and skipped\n"
            "  --speed N      play the --replay FILE N times faster (1 to 1000)\n"
+           "  --subscribe URL  show a logger's readings from PREFIX/readings on the broker\n"
+           "                 of URL (the form of --publish, with --mqtt-ca and\n"
+           "                 --mqtt-password-file); LINK is lit while the broker is\n"
+           "                 connected and PREFIX/status is \"online\"; messages that are\n"
+           "                 not a valid reading are counted and reported, never shown\n"
            "  --list         print the serial ports found, one a line, and exit\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this text and exit\n"
@@ -222,7 +238,8 @@ std::string usageText() {
            "     display answers; or --list found that the system cannot list its ports\n"
            "  2  the command line or a --limit was refused, or the file of --record,\n"
            "     the URL of --publish, its CA file, its password file, the client's\n"
-           "     certificate or key, or the file of --replay was refused; so is\n"
+           "     certificate or key, or the file of --replay was refused, or the URL of\n"
+           "     --subscribe (or its prefix is the one --publish publishes to); so is\n"
            "     an address of --metrics that cannot be listened on, and\n"
            "     a URL of --influx or its token\n";
 }

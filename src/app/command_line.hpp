@@ -1,5 +1,6 @@
 // The program's command line: no argument starts the panel; --no-window starts the windowless
-// logger; --replay FILE plays a recording in the panel; --version, --help (-h) and --list
+// logger; --replay FILE plays a recording in the panel; --subscribe URL shows a logger's
+// readings from a broker; --version, --help (-h) and --list
 // print and end.
 #pragma once
 
@@ -14,6 +15,7 @@ struct CommandLine {
     std::optional<std::string> recordPath;  // --record FILE
     std::optional<std::string> portName;    // --port NAME: connect at start, or wait for it
     std::optional<std::string> publishUrl;  // --publish URL
+    std::optional<std::string> subscribeUrl;  // --subscribe URL: the readings from a broker
     std::optional<std::string> mqttCaFile;  // --mqtt-ca FILE
     std::optional<std::string> mqttPasswordFile;  // --mqtt-password-file FILE
     std::optional<std::string> mqttCertFile;      // --mqtt-cert FILE

@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
         case CommandAction::ShowHelp: return refuse("takes no --version or --help");
     }
 
-    if (commandLine.replayPath) {  // a port tree is what the demo is for
-        std::cerr << "tqr350-demo: --replay is for tqr350" << std::endl;
+    if (commandLine.replayPath || commandLine.subscribeUrl) {  // a port tree is what the demo is for
+        std::cerr << "tqr350-demo: " << (commandLine.replayPath ? "--replay" : "--subscribe") << " is for tqr350"
+                  << std::endl;
         return badArguments;
     }
     ReadingOutlets outlets;  // every outlet is checked, or refused, before the window

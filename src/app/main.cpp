@@ -1,5 +1,6 @@
-// TQR350 front panel: a window showing the instrument's panel, driven by its serial link or a
-// recording played back (--replay); with --no-window, a logger of one port without a window.
+// TQR350 front panel: a window showing the instrument's panel, driven by its serial link, a
+// recording played back (--replay) or a logger's readings from a broker (--subscribe); with
+// --no-window, a logger of one port without a window.
 #include <SFML/System/Err.hpp>
 #include <filesystem>
 #include <iostream>
@@ -15,11 +16,14 @@
 #include "leak_check.hpp"
 #include "port_list_command.hpp"
 #include "reading_outlets.hpp"
+#include "reading_message.hpp"
 #include "replay_player.hpp"
 #include "replay_source.hpp"
 #include "serial_source.hpp"
 #include "serial_win.hpp"
 #include "startup_report.hpp"
+#include "subscribe_source.hpp"
+#include "subscribe_start.hpp"
 #include "windows_console.hpp"
 
 namespace {
@@ -61,6 +65,10 @@ int runProgram(int argc, char** argv, StartupReport& report) {
     if (commandLine.replayPath && !openReplay(commandLine, player)) return badArguments;
     ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
     if (!outlets.start(commandLine)) return badArguments;
+    ReadingSubscriber subscriber(largestReadingMessage);
+    MqttTarget subscribed;
+    if (commandLine.subscribeUrl && !startSubscription(commandLine, subscriber, subscribed, std::cout))
+        return badArguments;
     Serial_win serial;  // discovers the ports before the window opens
     serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
     if (commandLine.action == CommandAction::RunLogger) {  // no display, no window
@@ -78,11 +86,15 @@ int runProgram(int argc, char** argv, StartupReport& report) {
     };
     std::unique_ptr<ReadingSource> source;
     if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.taker());
+    else if (commandLine.subscribeUrl)
+        source = std::make_unique<SubscribeSource>(subscriber, subscribed, subscriptionTaker(outlets, subscribed),
+                                                   std::cout);
     else
         source = std::make_unique<SerialSource>(serial, outlets.taker(), commandLine.portName.value_or(""),
                                                 outlets.measuring(serial));
     const int status = runFrontPanel(*source, started, commandLine.picturesFolder.value_or(""));
     source.reset();
+    if (commandLine.subscribeUrl) endMeasuring(outlets, subscribed);
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

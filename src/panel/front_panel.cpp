@@ -200,6 +200,12 @@ int runFrontPanel(ReadingSource& source, const std::function<void()>& started,
         if (taken.readout) history.add(ColumnHistory::Clock::now(), *taken.readout);
         if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
     };
+    // A replayed or subscribed reading is charted at its arrival: the chart ends at the present,
+    // and a recording's own times lie in the past, spaced other than the replay's speed plays them.
+    glass.followReading = [&history](const CompleteReading& reading) {
+        history.add(ColumnHistory::Clock::now(), {reading.hundredths[0], reading.hundredths[1], reading.hundredths[2],
+                                                  reading.hundredths[3]});
+    };
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, views, &footnoteText};
     // A frame whose picture is already on screen is not drawn again. Between frames the loop

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "complete_reading.hpp"
 #include "link_control.hpp"
 #include "read_watcher.hpp"
 
@@ -18,6 +19,9 @@ struct GlassTexts {
     sf::Text& readout;
     sf::Text& footnote;
     ReadWatcher follow = {};
+    // The views' share of each reading from a source without a port (a replay, a
+    // subscription): the trend takes it at its arrival.
+    std::function<void(const CompleteReading&)> followReading = {};
 };
 
 class ReadingSource {

@@ -35,8 +35,10 @@ void ReplaySource::refresh(GlassTexts& glass) {
     const auto began = ReplayPlayer::Clock::now();
     while (true) {
         const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now());
-        if (taker)
-            for (const CompleteReading& reading : due) taker(reading);
+        for (const CompleteReading& reading : due) {
+            if (taker) taker(reading);
+            if (glass.followReading) glass.followReading(reading);
+        }
         if (due.size() < ReplayPlayer::mostPerTake || ReplayPlayer::Clock::now() - began >= frameBudget) break;
     }
     if (!isConnected()) {

@@ -216,7 +216,34 @@ def two_million_rows_start_at_once():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def replayed_readings_reach_the_trend():
+    """Played readings are drawn on the trend view: each channel's line ends at the chart's
+    right edge (the newest reading, arrived now)."""
+    from views_e2e_test import CHART, channel_columns, trend_shown
+    work = tempfile.mkdtemp(prefix="tqr350-replay-")
+    try:
+        played = os.path.join(work, "steady.csv")
+        write_rows(played, 600, 100, values=lambda i: "0.53,2.10,1.15,-0.53")  # a minute at x1
+        replay = ReplayRun(["--replay", played])
+        try:
+            replay.play()
+            replay.wait_for_screen("the first readings", lambda shot: replay.readout_lit(shot))
+            replay.press_keys("Right")
+
+            def drawn_to_the_edge(shot):
+                if not trend_shown(shot):
+                    return False
+                return all(any(rows for x, rows in channel_columns(shot, channel).items() if x >= CHART[2] - 6)
+                           for channel in range(4))
+            replay.wait_for_screen("the four channels drawn up to the chart's right edge", drawn_to_the_edge)
+            check(replay.close_window() == 0, "the replaying panel did not end cleanly")
+        finally:
+            replay.close()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
     sys.exit(run_cases({case.__name__: case for case in [
         recording_plays_back_as_recorded, malformed_rows_are_reported_and_skipped, refused_files_end_the_start,
-        two_million_rows_start_at_once]}, sys.argv))
+        two_million_rows_start_at_once, replayed_readings_reach_the_trend]}, sys.argv))

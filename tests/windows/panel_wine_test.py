@@ -10,7 +10,8 @@ end-to-end tests judge the Linux build (tests/e2e/panel_harness.py does the work
 
 The port list's re-read is tested too: COM5's registry values are removed and added again
 while the panel runs (tqr350.exe --port COM5 waits for it and connects once it is listed). And
-the windowless logger publishes to a loopback broker (logger_wine_test.py).
+the windowless logger publishes to a loopback broker (logger_wine_test.py), and a small
+recording is played back (--replay) and recorded again.
 
 Usage: panel_wine_test.py ZIP WINE      (inside instrument_driver.py, in a prepared prefix)
 The display is judged against the native build: the Linux demo panel, with the simulator
@@ -21,6 +22,7 @@ the native pictures TQR350_DEMO, TQR350_SIMULATOR, TQR350_PREPARE_TREE and TQR35
 tests/e2e/panel_harness.py takes them.
 """
 
+import datetime
 import os
 import re
 import select
@@ -380,6 +382,47 @@ def port_plugged_in_and_out_while_running(folder, wine, reference):
         list_com5(wine)  # as the script listed it
 
 
+# A small recording: three rows, a malformed one among them, values whose float form is inexact.
+REPLAY_ROWS = [b"2026-12-15T10:04:05.123+01:00,0.53,2.10,1.15,-1.15",
+               b"2026-12-15T10:04:05.223+01:00,0.54,2.11,1.16,-1.16",
+               b"2026-12-15T10:04:05.323+01:00,0.55,2.12,1.17,-1.17"]
+
+
+def instants_and_values(data):
+    """The rows of a recording as (instant, values): the zone Wine records in may be another."""
+    lines = data.replace(b"\r\n", b"\n").split(b"\n")
+    check(lines[0] == b"time,C1,C2,C3,C4" and lines[-1] == b"", "not a recording: %r" % data[:200])
+    rows = []
+    for line in lines[1:-1]:
+        fields = line.decode().split(",")
+        rows.append((datetime.datetime.fromisoformat(fields[0]), fields[1:]))
+    return rows
+
+
+def replay_plays_a_recording(folder, wine):
+    """tqr350.exe --replay plays a small file to its end line, skipping the malformed row with
+    its line number, and --record gives the same readings back."""
+    played, again = os.path.join(folder, "small.csv"), os.path.join(folder, "again.csv")
+    malformed = b"2026-12-15,0.53\n"
+    with open(played, "wb") as out:
+        out.write(b"time,C1,C2,C3,C4\n" + REPLAY_ROWS[0] + b"\n" + malformed + b"\n".join(REPLAY_ROWS[1:]) + b"\n")
+    run = WinePanelRun(folder, wine, ["--replay", "small.csv", "--speed", "10", "--record", "again.csv"])
+    try:
+        run.wait_for_screen("the stopped replay's text and the green button",
+                            lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
+        run.press_keys("Return")
+        run.stdout.wait_for(b"Replay of small.csv ended: 3 readings, 1 row skipped\r")
+        check(any(b"small.csv, line 3: " in line for line in run.stdout.snapshot()),
+              "the malformed row was not reported with its line:\n%s" % run.stdout.dump())
+        status = run.close_window()
+        check(status == 0, "exit status %s after the close request; stderr:\n%s" % (status, run.stderr.dump()))
+    finally:
+        run.close()
+    with open(played, "rb") as source, open(again, "rb") as recorded:
+        check(instants_and_values(recorded.read()) == instants_and_values(source.read().replace(malformed, b"")),
+              "the replay recorded again has other readings")
+
+
 def logger_publishes_under_wine(folder, wine):
     instrument = Instrument()
     try:
@@ -428,6 +471,7 @@ def main():
             ("port_plugged_in_and_out_while_running",
              lambda: port_plugged_in_and_out_while_running(folder, wine, reference())),
             ("logger_publishes_to_a_loopback_broker", lambda: logger_publishes_under_wine(folder, wine)),
+            ("replay_plays_a_recording", lambda: replay_plays_a_recording(folder, wine)),
         ]
         failed = 0
         for name, case in cases:

@@ -1,0 +1,125 @@
+#include "subscribe_source.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "channel_readout.hpp"
+#include "glass_text.hpp"
+#include "reading_message.hpp"
+#include "status_line.hpp"
+
+namespace {
+
+constexpr const char* onlineText = "online";
+
+sf::String glassString(const std::string& utf8) {
+    const std::u32string text = fitLinesToColumns(decodeUtf8(utf8), statusLineColumns);
+    return sf::String::fromUtf32(text.begin(), text.end());
+}
+
+std::string heldBackLine(std::uint64_t count) {
+    return "MQTT: " + std::to_string(count) + " more refused message" + (count == 1 ? "" : "s") + " not shown\n";
+}
+
+}  // namespace
+
+SubscribeSource::SubscribeSource(ReadingSubscriber& readingSubscriber, MqttTarget mqttTarget, ReadingTaker readingTaker,
+                                 std::ostream& consoleStream)
+    : subscriber(readingSubscriber),
+      target(std::move(mqttTarget)),
+      taker(std::move(readingTaker)),
+      console(consoleStream),
+      refusals(consoleStream, heldBackLine) {}
+
+void SubscribeSource::begin(const std::function<void()>& wake) { subscriber.setWake(wake); }
+
+void SubscribeSource::end() {
+    subscriber.setWake({});
+    subscriber.stop();
+    refusals.reportAllHeldBack();
+    if (refused > 0)
+        console << "MQTT: " << refused << " message" << (refused == 1 ? " was" : "s were") << " refused on "
+                << target.readingsTopic() << std::endl;
+}
+
+void SubscribeSource::refresh(GlassTexts& glass) {
+    std::size_t dropped = 0;
+    for (const SubscriberNews& news : subscriber.news(dropped)) take(news, glass);
+    if (dropped > 0)
+        console << "MQTT: " << dropped << " reading" << (dropped == 1 ? "" : "s")
+                << " dropped: the panel fell behind the broker" << std::endl;
+    refusals.reportHeldBack();
+    if (!isLinked()) {
+        glass.status.setString(glassString(statusText()));
+        glass.readout.setString("");
+        glass.footnote.setString("");
+        return;
+    }
+    glass.status.setString("");
+    glass.readout.setString(last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
+                                                   last->hundredths[3]})
+                                 : noDataReadout());
+    std::string footnote = target.prefix + " at " + target.hostAndPort() + ": " + std::to_string(shown) + " readings";
+    if (refused > 0) footnote += ", " + std::to_string(refused) + " refused";
+    glass.footnote.setString(glassString(footnote));
+}
+
+void SubscribeSource::take(const SubscriberNews& news, GlassTexts& glass) {
+    switch (news.kind) {
+        case SubscriberNews::Kind::Connected:
+            brokerConnected = true;
+            awaySaid = false;
+            loggerStatus.reset();  // the retained status comes again with the subscription
+            loggerOnline = false;
+            console << "MQTT: connected to " << news.text << std::endl;
+            break;
+        case SubscriberNews::Kind::Away:
+            brokerConnected = false;
+            awayReason = news.text;
+            if (!awaySaid) console << "MQTT: " << news.text << "; retrying" << std::endl;
+            awaySaid = true;
+            break;
+        case SubscriberNews::Kind::LoggerStatus:
+            if (loggerStatus != news.text)
+                console << "MQTT: the logger on " << target.prefix << " is " << news.text << std::endl;
+            loggerStatus = news.text;
+            loggerOnline = news.text == onlineText;
+            break;
+        case SubscriberNews::Kind::Reading: takeReading(news.text, glass); break;
+        case SubscriberNews::Kind::TooLong: refuse("too long (" + std::to_string(news.size) + " bytes)"); break;
+        case SubscriberNews::Kind::Notice: console << news.text << std::endl; break;
+    }
+}
+
+void SubscribeSource::takeReading(const std::string& payload, GlassTexts& glass) {
+    ReadingMessage message;
+    std::string problem;
+    if (!readReadingMessage(payload, message, problem)) {
+        refuse(problem);
+        return;
+    }
+    // QoS 1 may bring a reading twice; a logger that starts again counts from 1.
+    if (message.sequence <= lastSequence && message.sequence != 1) {
+        refuse("seq " + std::to_string(message.sequence) + " came before");
+        return;
+    }
+    lastSequence = message.sequence;
+    last = message.reading;
+    ++shown;
+    if (taker) taker(message.reading);
+    if (glass.followReading) glass.followReading(message.reading);
+}
+
+void SubscribeSource::refuse(const std::string& problem) {
+    ++refused;
+    refusals.print("MQTT: a message on " + target.readingsTopic() + " was refused: " + problem + "\n");
+}
+
+std::string SubscribeSource::statusText() const {
+    if (!brokerConnected) {
+        if (awayReason.empty()) return "Connecting to the broker at " + target.hostAndPort() + "...";
+        return "The broker is away: " + awayReason + "; retrying";
+    }
+    if (!loggerStatus) return "Connected to " + target.hostAndPort() + "; waiting for the logger on " + target.prefix;
+    return "The logger on " + target.prefix + " is " + *loggerStatus;
+}

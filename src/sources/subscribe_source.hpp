@@ -1,0 +1,58 @@
+// A logger's readings from an MQTT broker as a source (--subscribe URL). LINK is lit while the
+// broker is connected and the logger's status is "online"; otherwise the glass says which of
+// the two is missing. The subscription lasts the whole run and comes back by itself, so the
+// keys do not act on it. Payloads that are not a valid reading are counted and reported on the
+// console, flood-limited, and never shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "console_flood_limit.hpp"
+#include "reading_source.hpp"
+#include "reading_subscriber.hpp"
+#include "reading_taker.hpp"
+
+class SubscribeSource : public ReadingSource, private LinkControl {
+public:
+    // The subscriber has been started; the taker (the recorder and the other outlets) gets
+    // every valid reading, with the logger's time.
+    SubscribeSource(ReadingSubscriber& subscriber, MqttTarget target, ReadingTaker taker, std::ostream& console);
+
+    void begin(const std::function<void()>& wake) override;
+    LinkControl& keys() override { return *this; }
+    bool isLinked() const override { return brokerConnected && loggerOnline; }
+    void refresh(GlassTexts& glass) override;
+    void end() override;
+
+    std::uint64_t refusedCount() const { return refused; }
+
+private:
+    bool isConnected() const override { return isLinked(); }
+    bool isWaiting() const override { return false; }
+    void connect(const std::string&) override {}
+    void disconnect() override {}
+
+    void take(const SubscriberNews& news, GlassTexts& glass);
+    void takeReading(const std::string& payload, GlassTexts& glass);
+    void refuse(const std::string& problem);
+    std::string statusText() const;
+
+    ReadingSubscriber& subscriber;
+    const MqttTarget target;
+    ReadingTaker taker;
+    std::ostream& console;
+    ConsoleFloodLimit refusals;
+
+    bool brokerConnected = false;
+    bool awaySaid = false;
+    std::string awayReason;
+    std::optional<std::string> loggerStatus;  // PREFIX/status's last payload
+    bool loggerOnline = false;
+    std::optional<CompleteReading> last;
+    std::uint64_t lastSequence = 0;
+    std::uint64_t shown = 0;
+    std::uint64_t refused = 0;
+};

@@ -1,0 +1,225 @@
+"""End-to-end runs of --subscribe URL: a windowless logger (the demo binary with --no-window over
+the simulator) publishing through Debian's mosquitto on a loopback port to the shipped panel
+under a private Xvfb, judged by the rows the panel records, its console and its screen.
+
+Usage: subscribe_e2e_test.py CASE   (the test registration runs each case as its own test)
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+from logger_e2e_test import LoggerRun, rows_of, without_display
+from mqtt_broker import Broker
+from panel_e2e_test import wait_for_start
+from panel_harness import WAIT, check, env_path, run_cases, wait_until
+from recording_e2e_test import HEADER, TIME_ZONE, read_bytes
+from replay_e2e_test import ReplayRun
+
+PREFIX = "lab/bench1"
+READINGS, STATUS = PREFIX + "/readings", PREFIX + "/status"
+GOOD = ('{"time":"2026-12-15T10:04:05.123+05:30","C1":0.53,"C2":2.10,"C3":1.15,"C4":-1.15,"seq":%d}')
+
+
+class SubscribeRun(ReplayRun):
+    """The shipped panel with these arguments (--subscribe URL ...), no simulator behind it."""
+
+
+def subscribing_panel(broker, record, more=()):
+    run = SubscribeRun(["--subscribe", broker.url(PREFIX), "--record", record] + list(more))
+    run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+    return run
+
+
+def logger_status(text):
+    return ("MQTT: the logger on %s is %s" % (PREFIX, text)).encode()
+
+
+def wait_for_linked(run):
+    run.wait_for_screen("the readout lit by a logger online",
+                        lambda shot: run.readout_lit(shot) and run.green_button_gone(shot))
+
+
+def wait_for_unlinked(run):
+    run.wait_for_screen("the status line and the green button: LINK is off",
+                        lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
+
+
+def publish(broker, payload, topic=READINGS, retain=False):
+    # mosquitto_pub reads no empty message from stdin: -n sends one.
+    subprocess.run([env_path("TQR350_MOSQUITTO_PUB"), "-h", "127.0.0.1", "-p", str(broker.port), "-t", topic, "-q",
+                    "1", "-s" if payload else "-n"] + (["-r"] if retain else []), input=payload, check=True,
+                   timeout=WAIT, stdout=subprocess.DEVNULL)
+
+
+def shown_rows(path):
+    return rows_of(path) if os.path.exists(path) else []
+
+
+def close_all(*parts):
+    for part in parts:
+        if part:
+            part.close()
+
+
+def logger_readings_reach_the_panel_exactly_and_in_order():
+    """The panel subscribed before the logger starts records the very rows the logger records
+    (times and values, in order); the logger's clean end shows it offline, and a new logger
+    lights LINK again, its rows following."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    broker = Broker().start()
+    panel = logger = None
+    try:
+        shown, logged = os.path.join(work, "shown.csv"), os.path.join(work, "logged.csv")
+        panel = subscribing_panel(broker, shown)
+        wait_for_start(panel)  # not linked: the glass says it waits for the logger
+        logger = LoggerRun(["--record", logged, "--publish", broker.url(PREFIX)])
+        panel.stdout.wait_for(logger_status("online"))
+        wait_for_linked(panel)
+        wait_until("40 rows logged", lambda: os.path.exists(logged) and len(rows_of(logged)) >= 40)
+        logger.end_with(signal.SIGTERM)
+        panel.stdout.wait_for(logger_status("offline"))
+        wait_for_unlinked(panel)
+        logged_rows = rows_of(logged)
+        wait_until("every logged row shown", lambda: len(shown_rows(shown)) >= len(logged_rows))
+        check(rows_of(shown) == logged_rows, "the panel's rows differ from the logger's:\n%r\n%r"
+              % (rows_of(shown)[:5], logged_rows[:5]))
+        logger.close()
+        # A logger that starts again counts its readings from 1: they are shown all the same.
+        logger = LoggerRun(["--publish", broker.url(PREFIX)])
+        panel.stdout.wait_for_count(logger_status("online"), 2)
+        wait_for_linked(panel)
+        count = len(logged_rows)
+        wait_until("rows of the second logger", lambda: len(rows_of(shown)) >= count + 10)
+        check(rows_of(shown)[:count] == logged_rows, "the earlier rows changed")
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        check(b"refused" not in b"".join(panel.stdout.snapshot()), "readings refused:\n%s" % panel.stdout.dump())
+    finally:
+        close_all(logger, panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def killed_logger_and_restarted_broker():
+    """A killed logger shows offline (its last will); the broker stopped shows it away, and once
+    it is back the panel reconnects by itself and shows the logger's readings again."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    broker = Broker().start()
+    panel = logger = None
+    try:
+        shown = os.path.join(work, "shown.csv")
+        panel = subscribing_panel(broker, shown)
+        logger = LoggerRun(["--publish", broker.url(PREFIX)])
+        panel.stdout.wait_for(logger_status("online"))
+        wait_for_linked(panel)
+        logger.logger.kill()
+        panel.stdout.wait_for(logger_status("offline"), timeout=WAIT + 20)  # the will, after the keep-alive
+        wait_for_unlinked(panel)
+        logger.close()
+        logger = LoggerRun(["--publish", broker.url(PREFIX)])
+        panel.stdout.wait_for_count(logger_status("online"), 2)
+        wait_for_linked(panel)
+        broker.stop()
+        wait_until("the lost connection said",
+                   lambda: any(line.startswith(b"MQTT: connection lost: ") for line in panel.stdout.snapshot()))
+        wait_for_unlinked(panel)
+        before = len(shown_rows(shown))
+        broker.start()
+        panel.stdout.wait_for_count(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode(), 2, timeout=WAIT + 30)
+        wait_for_linked(panel)
+        wait_until("rows after the broker came back", lambda: len(rows_of(shown)) >= before + 10, timeout=WAIT + 30)
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+    finally:
+        close_all(logger, panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+HOSTILE = [
+    (b"", b"not a JSON object"),
+    (b"not json", b"not a JSON object"),
+    (b'{"time":"2026-12-15T10:04:05.123+05:30","C1":0.53,"C2":2.10,"C3":1.15,"seq":2}', b"no field 'C4'"),
+    (b'{"time":"2026-12-15T10:04:05.123+05:30","C1":0.53,"C2":2.10,"C3":1.15,"C4":1.00,"C5":1.00,"seq":2}',
+     b"unknown field 'C5'"),
+    (b'{"time":"2026-12-15T10:04:05.123+05:30","C1":0.5,"C2":2.10,"C3":1.15,"C4":1.00,"seq":2}',
+     b"C1 '0.5' is not a value with two decimals"),
+    (b'{"time":"2026-12-15T10:04:05.123+05:30","C1":99999999.00,"C2":2.10,"C3":1.15,"C4":1.00,"seq":2}',
+     b"C1 '99999999.00' is not a value with two decimals"),
+    (b'{"time":"2026-12-15T10:04:05.123+05:30","C1":"0.53","C2":2.10,"C3":1.15,"C4":1.00,"seq":2}',
+     b"field 'C1' is not a number"),
+    (b'{"\x1b[2J\xff":1}', b"not valid JSON"),
+    (b"{" + b" " * 100000 + b"}", b"too long (100002 bytes)"),
+]
+
+
+def hostile_payloads_are_refused_and_never_shown():
+    """Each hostile payload is refused with its reason, one line each while few, a flood held
+    back to a summary; the good readings after them are the only rows recorded, and the only
+    ones measured (--limit, the statistics at the end); the status alone (no logger) lights
+    LINK."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    broker = Broker().start()
+    panel = None
+    try:
+        shown = os.path.join(work, "shown.csv")
+        panel = subscribing_panel(broker, shown, ["--limit", "C1=:0.50"])
+        publish(broker, b"online", STATUS, retain=True)
+        wait_for_linked(panel)
+        refused = "MQTT: a message on %s was refused: " % READINGS
+        for payload, reason in HOSTILE:
+            publish(broker, payload)
+            panel.stdout.wait_for(refused.encode() + reason)
+        for number in range(60):
+            publish(broker, b"{}")
+        wait_until("the flood's summary",
+                   lambda: any(line.startswith(b"MQTT: ") and line.endswith(b"more refused messages not shown")
+                               for line in panel.stdout.snapshot()))
+        publish(broker, (GOOD % 1).encode())
+        publish(broker, (GOOD % 1).encode().replace(b'"seq":1', b'"seq":2'))
+        wait_until("the good readings recorded", lambda: os.path.exists(shown) and len(rows_of(shown)) >= 2)
+        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
+              "rows other than the good readings: %r" % rows_of(shown))
+        panel.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        check(b"Statistics lab/bench1 C1: n 2, min 0.53, max 0.53, avg 0.530, sd 0.000, pp 0.00 V"
+              in panel.stdout.snapshot(), "no statistics of the two readings:\n%s" % panel.stdout.dump())
+        check(("MQTT: %d messages were refused on %s" % (len(HOSTILE) + 60, READINGS)).encode()
+              in panel.stdout.snapshot(), "no count of the refused messages:\n%s" % panel.stdout.dump())
+    finally:
+        close_all(panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def subscribe_refuses_what_it_cannot_combine():
+    """Refused at start with status 2 and one line, before any window: the prefix --publish
+    publishes to, a bad URL, and the options of another source."""
+    panel = env_path("TQR350_PANEL")
+    cases = [
+        (["--subscribe", "mqtt://127.0.0.1/lab/bench1", "--publish", "mqtt://other.lan/lab/bench1"],
+         b"Error: --subscribe and --publish name the same prefix lab/bench1: the panel would publish back the"),
+        (["--subscribe", "http://127.0.0.1/lab"], b"Error: "),
+        (["--subscribe", "mqtt://127.0.0.1/lab/#"], b"Error: "),
+        (["--subscribe", "mqtt://127.0.0.1/lab", "--port", "ttyUSB0"],
+         b"tqr350: --subscribe takes its readings from the broker: it takes no --port"),
+        (["--subscribe", "mqtt://127.0.0.1/lab", "--replay", "x.csv"],
+         b"tqr350: --subscribe and --replay are two sources of readings: choose one"),
+        (["--subscribe", "mqtt://127.0.0.1/lab", "--no-window", "--record", "x.csv"],
+         b"tqr350: --subscribe shows a logger's readings in the window: it takes no --no-window"),
+    ]
+    for arguments, expected in cases:
+        result = subprocess.run([panel] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, env=without_display(), timeout=WAIT)
+        said = result.stdout + result.stderr
+        check(result.returncode == 2, "%r ended with %d:\n%r" % (arguments, result.returncode, said))
+        check(said.startswith(expected), "%r said %r" % (arguments, said[:300]))
+
+
+if __name__ == "__main__":
+    CASES = {case.__name__: case for case in (
+        logger_readings_reach_the_panel_exactly_and_in_order, killed_logger_and_restarted_broker,
+        hostile_payloads_are_refused_and_never_shown, subscribe_refuses_what_it_cannot_combine)}
+    sys.exit(run_cases(CASES, sys.argv))
