@@ -64,6 +64,7 @@ private:
     const std::size_t queueLimit;
     const std::string readingsTopic;
     const std::string statusTopic;
+    const std::string alarmsTopic;
     const ConsoleLineSink console;
 
     Link link = Link::Connecting;

@@ -50,7 +50,7 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     }
     initLibraryOnce();
     const MqttTarget& target = setup.target;
-    for (const std::string& topic : {target.readingsTopic(), target.statusTopic()}) {
+    for (const std::string& topic : {target.readingsTopic(), target.statusTopic(), target.alarmsTopic()}) {
         if (mosquitto_pub_topic_check2(topic.c_str(), topic.size()) != MOSQ_ERR_SUCCESS) {
             problem = "Cannot publish to the topic " + consoleEcho(topic);
             return false;
@@ -110,6 +110,10 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
 void ReadingPublisher::publish(const std::vector<std::int32_t>& channelValues, std::chrono::system_clock::time_point when) {
     if (!isPublishing() || channelValues.size() != 4) return;
     inbox->addReading(readingJson(channelValues, when, nextSequence++));
+}
+
+void ReadingPublisher::publishAlarm(std::string json) {
+    if (isPublishing()) inbox->addEvent({CourierEvent::Kind::Alarm, 0, 0, std::move(json)});
 }
 
 void ReadingPublisher::stop() {
