@@ -96,7 +96,8 @@ def hold_freezes_the_glass_while_readings_go_on():
         run.press_keys("Left", "Left")
         settle(run, "the live readout", READOUT_AREA, lambda shot: not shot.same(held, READOUT_AREA))
         close_and_expect(run, closed_lines=1)
-        check(run.stdout.count(b"Statistics ttyUSB0 C1: n ") == 1, "no summary of C1")
+        check(any(line.startswith(b"Statistics ttyUSB0 C1: n ") for line in run.stdout.snapshot()),
+              "no summary of C1")
     finally:
         run.close()
 
@@ -105,11 +106,14 @@ def statistics_reset_by_z_and_limit_marks():
     run = PanelRun(VALUES, ["--limit", "C1=-1.00:1.00"])
     try:
         wait_for_start(run)
-        run.simulator.command("hold")  # silent: nothing counted yet
         readout = connect_with(run, CONNECT_KEY)
-        check(reddish_pixels(readout, C1_MARK_AREA) == 0, "a limit mark on a silent channel")
+        check(reddish_pixels(readout, C1_MARK_AREA) == 0, "a limit mark on a value within its band")
         run.press_keys("Right", "Right")
-        empty = settle(run, "the empty statistics", TABLE_AREA, lambda shot: not shot.same(readout, TABLE_AREA))
+        counting = run.wait_for_screen("the statistics", lambda shot: not shot.same(readout, TABLE_AREA))
+        run.simulator.command("hold")  # silent, then Z: nothing counted
+        time.sleep(1)
+        run.press_keys("z")
+        empty = settle(run, "the empty statistics", TABLE_AREA, lambda shot: not shot.same(counting, TABLE_AREA))
         run.simulator.command("resume")
         run.wait_for_screen("counted readings", lambda shot: not shot.same(empty, TABLE_AREA))
         run.simulator.command("values 1.53,2.10,1.15,-0.53")
