@@ -10,8 +10,8 @@
 namespace {
 
 constexpr float marksRight = 684.f;
-constexpr float marksTop = 374.f;
-constexpr unsigned markSize = 14;
+constexpr float marksTop = 378.f;  // below the trend's time axis
+constexpr unsigned markSize = 13;
 const sf::Color markColour(255, 210, 90);
 
 }  // namespace
