@@ -86,9 +86,11 @@ void drawnFrame(benchmark::State& state) {
     units.setCharacterSize(63);
     units.setPosition({480.f, 95.f});
     units.setString("V\r\nV\r\nV\r\nV");
-    const ReadoutView readoutView(readout, units);
+    const GlassModes modes;       // live and absolute
+    const ChannelLimits limits;  // none
+    const ReadoutView readoutView(readout, units, modes, limits, unitFont);
     TrendHistory history(trendChartColumns);
-    TrendView trendView(history, unitFont, [] { return benchmarkNow; });
+    TrendView trendView(history, unitFont, modes, limits, [] { return benchmarkNow; });
     for (int longer = 0; longer < 3; ++longer) trendView.stepDown();  // the 1 h window
     const int kind = static_cast<int>(state.range(0));
     if (kind == 2) fillHour(history);

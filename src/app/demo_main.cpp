@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     SerialSource source(serial, outlets.taker(), commandLine.portName.value_or(""), outlets.measuring(serial));
     const int status =
-        runFrontPanel(source, [&display] { display.release(); }, commandLine.picturesFolder.value_or(""));
+        runFrontPanel(source, outlets.measures(), [&display] { display.release(); }, commandLine.picturesFolder.value_or(""));
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

@@ -92,7 +92,7 @@ int runProgram(int argc, char** argv, StartupReport& report) {
     else
         source = std::make_unique<SerialSource>(serial, outlets.taker(), commandLine.portName.value_or(""),
                                                 outlets.measuring(serial));
-    const int status = runFrontPanel(*source, started, commandLine.picturesFolder.value_or(""));
+    const int status = runFrontPanel(*source, outlets.measures(), started, commandLine.picturesFolder.value_or(""));
     source.reset();
     if (commandLine.subscribeUrl) endMeasuring(outlets, subscribed);
     outlets.stop();

@@ -1,6 +1,9 @@
 // The MQTT publisher (--publish URL) as an outlet: a build with libmosquitto.
+#include <chrono>
 #include <cstdlib>
 
+#include "limit_alarm_json.hpp"
+#include "limit_watch.hpp"
 #include "outlet_factories.hpp"
 #include "reading_publisher.hpp"
 #include "serial_port_io.hpp"
@@ -15,6 +18,11 @@ public:
 
     void take(const CompleteReading& reading) override {
         publisher.publish({reading.hundredths.begin(), reading.hundredths.end()}, reading.completedAt);
+    }
+
+    void limitChanged(const LimitChange& change) override {
+        publisher.publishAlarm(limitAlarmJson(std::chrono::system_clock::now(), change.channel, placeName(change.place),
+                                              change.hundredths, change.band.low, change.band.high));
     }
 
     void stop() override { publisher.stop(); }

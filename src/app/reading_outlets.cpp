@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "limit_watch.hpp"
 #include "outlet_factories.hpp"
 #include "serial_win.hpp"
 
@@ -27,6 +28,9 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
         return false;
     }
     measured = std::make_unique<ReadingMeasures>(limits.limits);
+    measured->setLimitListener([this](const LimitChange& change) {
+        for (const auto& outlet : outlets) outlet->limitChanged(change);
+    });
     const OutletContext context{&recordedRows, &locations};
     std::vector<PreparedOutlet> prepared(std::size(factories));
     std::string problem;

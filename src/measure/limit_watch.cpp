@@ -25,13 +25,25 @@ std::string placeLine(std::size_t channel, const LimitBand& band, BandPlace plac
 
 }  // namespace
 
+const char* placeName(BandPlace place) {
+    switch (place) {
+        case BandPlace::above: return "above";
+        case BandPlace::below: return "below";
+        case BandPlace::within: break;
+    }
+    return "within";
+}
+
 LimitWatch::LimitWatch(const ChannelLimits& limits, std::ostream& console, ConsoleFloodLimit::Now now)
     : bands(limits), lines(console, heldBackLimitLines, std::move(now)) {}
 
 bool LimitWatch::check(std::size_t channel, std::int32_t hundredths) {
     if (channel >= channelCount || !bands[channel]) return false;
     const BandPlace place = placeIn(*bands[channel], hundredths);
-    if (place != places[channel]) lines.print(placeLine(channel, *bands[channel], place, hundredths));
+    if (place != places[channel]) {
+        lines.print(placeLine(channel, *bands[channel], place, hundredths));
+        if (listener) listener({channel, place, hundredths, *bands[channel]});
+    }
     places[channel] = place;
     return place != BandPlace::within;
 }

@@ -6,14 +6,28 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <ostream>
+#include <utility>
 
 #include "console_flood_limit.hpp"
 #include "limit_band.hpp"
 
+// A channel that left its band or came back into it, with the value that did it.
+struct LimitChange {
+    std::size_t channel;  // 0 is C1
+    BandPlace place;
+    std::int32_t hundredths;
+    LimitBand band;
+};
+
+const char* placeName(BandPlace place);  // "above", "below", "within"
+
 class LimitWatch {
 public:
+    using Listener = std::function<void(const LimitChange&)>;
+
     explicit LimitWatch(const ChannelLimits& limits, std::ostream& console = std::cout,
                         ConsoleFloodLimit::Now now = ConsoleFloodLimit::Clock::now);
 
@@ -26,8 +40,11 @@ public:
     void reportAllHeldBack() { lines.reportAllHeldBack(); }
 
     const ChannelLimits& limits() const { return bands; }
+    // Told of every change, held-back console lines too (the broker's alarms).
+    void setListener(Listener changes) { listener = std::move(changes); }
 
 private:
+    Listener listener;
     ChannelLimits bands;
     std::array<BandPlace, channelCount> places{};
     ConsoleFloodLimit lines;

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "channel_statistics.hpp"
 #include "limit_watch.hpp"
@@ -41,6 +42,8 @@ public:
     // Since when the kept statistics count (the connect or the reset).
     Clock::time_point keptSince() const { return keptStart; }
     const ChannelLimits& limits() const { return limitWatch.limits(); }
+    // Told of each channel leaving or re-entering its band, as the console line is printed.
+    void setLimitListener(LimitWatch::Listener changes) { limitWatch.setListener(std::move(changes)); }
 
 private:
     void startConnection(const std::string& portName, Clock::time_point now);

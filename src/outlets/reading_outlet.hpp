@@ -7,6 +7,8 @@
 
 #include "complete_reading.hpp"
 
+struct LimitChange;
+
 class ReadingOutlet {
 public:
     virtual ~ReadingOutlet() = default;
@@ -17,6 +19,9 @@ public:
     // A port was opened (its name, as --list shows it) or closed (empty). Readings taken
     // after it are that port's.
     virtual void portChanged(const std::string& /*portName*/) {}
+
+    // A channel left its --limit band or came back into it (limit_watch.hpp).
+    virtual void limitChanged(const LimitChange& /*change*/) {}
 
     // The end of the run: what is still waiting is sent if it can be, within a few seconds.
     virtual void stop() {}

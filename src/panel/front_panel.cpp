@@ -11,7 +11,9 @@
 #include "frame_pacer.hpp"
 #include "frame_steps.hpp"
 #include "lines_view.hpp"
+#include "glass_modes.hpp"
 #include "glass_notice.hpp"
+#include "marked_glass.hpp"
 #include "panel_controls.hpp"
 #include "picture_file.hpp"
 #include "pictures_folder.hpp"
@@ -20,6 +22,7 @@
 #include "redraw_policy.hpp"
 #include "sfml_compat.hpp"
 #include "readout_view.hpp"
+#include "statistics_view.hpp"
 #include "trend_view.hpp"
 #include "view_set.hpp"
 #include "window_fit.hpp"
@@ -61,17 +64,41 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, const std
     return true;
 }
 
-// The open port's glass: its views and what they remember of the port.
+// The open port's glass: its views, what they remember of the port, REL and HOLD, and the
+// measures that the statistics show.
 struct PortGlass {
     ViewSet& views;
     TrendHistory& history;
     RecentLines& lines;
+    GlassModes& modes;
+    TrendView& trend;
+    StatisticsView& statistics;
+    ReadingMeasures& measures;
+    bool followsReads;  // REL and the statistics need the source's reads
 };
 
-// The glass's part of a press: the views step, the shown view takes Up and Down, and a
-// connect starts from the readout with a fresh memory.
+void holdViews(PortGlass& glass) {
+    glass.trend.hold(glass.modes.held());
+    glass.statistics.hold(glass.modes.held());
+}
+
+// The glass's part of a press: the views step, the shown view takes Up and Down, R, H and Z
+// act on the modes and the statistics, and a connect starts from the readout with a fresh
+// memory, live and absolute.
 void applyToViews(PanelAction action, PortGlass& glass) {
     switch (action) {
+        case PanelAction::ToggleRelative:
+            if (glass.followsReads) glass.modes.toggleRelative();
+            break;
+        case PanelAction::ToggleHold:
+            glass.modes.toggleHold();
+            holdViews(glass);
+            break;
+        case PanelAction::ResetStatistics:
+            if (!glass.followsReads) break;
+            glass.measures.reset();
+            holdViews(glass);  // a held table shows the reset too
+            break;
         case PanelAction::PreviousView: glass.views.previous(); break;
         case PanelAction::NextView: glass.views.next(); break;
         case PanelAction::ViewUp: glass.views.current().stepUp(); break;
@@ -80,6 +107,8 @@ void applyToViews(PanelAction action, PortGlass& glass) {
             glass.views.showFirst();
             glass.history.clear();
             glass.lines.clear();
+            glass.modes.clear();
+            holdViews(glass);
             break;
         default: break;
     }
@@ -122,7 +151,7 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
 
 }  // namespace
 
-int runFrontPanel(ReadingSource& source, const std::function<void()>& started,
+int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::function<void()>& started,
                   const std::filesystem::path& picturesFolder) {
     bool displayOn = true;
 
@@ -187,17 +216,23 @@ int runFrontPanel(ReadingSource& source, const std::function<void()>& started,
 
     // The views of the open port's glass, in the order Left/Right step through them.
     TrendHistory history(trendChartColumns);
-    ReadoutView readoutView(readoutText, unitText);
-    TrendView trendView(history, statusFont);
+    GlassModes modes;
+    ReadoutView readoutView(readoutText, unitText, modes, measures.limits(), statusFont);
+    TrendView trendView(history, statusFont, modes, measures.limits());
+    StatisticsView statisticsView(measures, statusFont);
     RecentLines lines(glassLineCount);
     LinesView linesView(lines, statusFont);
-    ViewSet views{&readoutView, &trendView, &linesView};
+    ViewSet views{&readoutView, &trendView, &statisticsView, &linesView};
+    const MarkedGlass markedGlass(views, modes, statusFont);
     GlassNotice notice(statusFont);
     const std::filesystem::path pictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
-    PortGlass portGlass{views, history, lines};
-    glass.follow = [&history, &lines](const ReadResult& read, const ReadingsOfRead& taken) {
+    PortGlass portGlass{views, history, lines, modes, trendView, statisticsView, measures, source.followsReads()};
+    glass.follow = [&history, &lines, &modes](const ReadResult& read, const ReadingsOfRead& taken) {
         lines.take(read);
-        if (taken.readout) history.add(ColumnHistory::Clock::now(), *taken.readout);
+        if (taken.readout) {
+            history.add(ColumnHistory::Clock::now(), *taken.readout);
+            modes.follow(*taken.readout);
+        }
         if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
     };
     // A replayed or subscribed reading is charted at its arrival: the chart ends at the present,
@@ -207,7 +242,7 @@ int runFrontPanel(ReadingSource& source, const std::function<void()>& started,
                                                   reading.hundredths[3]});
     };
 
-    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, views, &footnoteText};
+    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, markedGlass, &footnoteText};
     // A frame whose picture is already on screen is not drawn again. Between frames the loop
     // sleeps until input, a finished read or its longest sleep, and never runs faster than the
     // frame rate.
@@ -226,7 +261,7 @@ int runFrontPanel(ReadingSource& source, const std::function<void()>& started,
         const PanelPicture picture =
             panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
-                            views.current().pictureStamp(), notice.shown());
+                            views.current().pictureStamp() * 31 + modes.version(), notice.shown());
         // A picture to save is of a frame drawn now, taken before it is shown.
         std::optional<sf::Image> saved;
         const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };

@@ -132,9 +132,12 @@ PanelAction runPressStep(LinkControl& link, sf::RenderWindow& window, const std:
 
 PanelAction runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                        bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated) {
-    if (stroke.key == sfml_compat::KeyboardKey::H && !stroke.control && !stroke.alt) {
-        if (!repeated) link.pause();
-        return PanelAction::None;
+    using Key = sfml_compat::KeyboardKey;
+    if ((stroke.key == Key::H || stroke.key == Key::R || stroke.key == Key::Z) && !stroke.control && !stroke.alt) {
+        if (repeated || !link.isConnected()) return PanelAction::None;
+        if (stroke.key == Key::R) return PanelAction::ToggleRelative;
+        if (stroke.key == Key::Z) return PanelAction::ResetStatistics;
+        return link.pause() ? PanelAction::None : PanelAction::ToggleHold;
     }
     const PanelHitRegion* region = regionForKey(stroke);
     if (!keyPressActs(region, repeated)) return PanelAction::None;

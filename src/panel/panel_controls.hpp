@@ -48,7 +48,10 @@ enum class PanelAction {
     PreviousView,
     NextView,
     ViewUp,
-    ViewDown
+    ViewDown,
+    ToggleRelative,   // R
+    ToggleHold,       // H where it pauses nothing
+    ResetStatistics   // Z
 };
 
 // The first region, in test order, whose bounds contain the point (panel coordinates: the
@@ -93,8 +96,9 @@ private:
 PanelAction runPressStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                          bool& displayOn);
 
-// The key step, for one key press: acts as a press on the panel's key that it stands for; H
-// (no key of the panel) pauses or resumes the link where that means something. Returns the
-// action, as the press step does.
+// The key step, for one key press: acts as a press on the panel's key that it stands for. Keys
+// of no panel key, while linked: H pauses or resumes the link where that means something (a
+// replay) and is HOLD elsewhere; R is REL; Z resets the statistics. Returns the action, as the
+// press step does.
 PanelAction runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                        bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated);

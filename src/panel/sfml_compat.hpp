@@ -98,7 +98,7 @@ enum class WindowEvent {
 // The keyboard keys the panel answers to; every other key is Other. Enter stands for both
 // Enter keys (SFML reports the keypad's as Enter too).
 // Print is known to SFML 3 only (by its scancode); SFML 2.5 reports it as no key.
-enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, P, Print, Other };
+enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, P, R, Z, Print, Other };
 
 // A key event: the key and whether Control or Alt was held.
 struct KeyStroke {
@@ -122,6 +122,8 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case K::H: return KeyboardKey::H;
         case K::Q: return KeyboardKey::Q;
         case K::P: return KeyboardKey::P;
+        case K::R: return KeyboardKey::R;
+        case K::Z: return KeyboardKey::Z;
         default: return KeyboardKey::Other;
     }
 }
@@ -146,6 +148,8 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case sf::Keyboard::H: return KeyboardKey::H;
         case sf::Keyboard::Q: return KeyboardKey::Q;
         case sf::Keyboard::P: return KeyboardKey::P;
+        case sf::Keyboard::R: return KeyboardKey::R;
+        case sf::Keyboard::Z: return KeyboardKey::Z;
         default: return KeyboardKey::Other;
     }
 }

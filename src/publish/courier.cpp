@@ -108,6 +108,7 @@ Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, st
       readingsTopic(this->target.readingsTopic()),
       statusTopic(this->target.statusTopic()),
       announcements(std::move(announcements)),
+      alarmsTopic(this->target.alarmsTopic()),
       console(std::move(console)) {}
 
 void Courier::run() {
@@ -215,6 +216,15 @@ void Courier::giveUpAttempt() {
 
 void Courier::handle(const CourierEvent& event) {
     switch (event.kind) {
+    case CourierEvent::Kind::Alarm: {
+        // QoS 1 like the readings; without a connection the library keeps it for the next one.
+        int messageId = 0;
+        const int code = mosquitto_publish(client, &messageId, alarmsTopic.c_str(), static_cast<int>(event.text.size()),
+                                           event.text.data(), 1, false);
+        if (code == MOSQ_ERR_SUCCESS || code == MOSQ_ERR_NO_CONN) inFlight.insert(messageId);
+        else say("MQTT: an alarm was not published: " + withoutFinalStop(mosquitto_strerror(code)));
+        break;
+    }
     case CourierEvent::Kind::Connected:
         if (link != Link::Connecting || disconnectSent || leaveNetwork) break;
         if (event.code == 0) becomeOnline();

@@ -66,6 +66,7 @@ private:
     const std::string readingsTopic;
     const std::string statusTopic;
     const std::vector<RetainedMessage> announcements;
+    const std::string alarmsTopic;
     const ConsoleLineSink console;
 
     Link link = Link::Connecting;

@@ -24,6 +24,7 @@ struct MqttTarget {
 
     std::string readingsTopic() const { return prefix + "/readings"; }
     std::string statusTopic() const { return prefix + "/status"; }
+    std::string alarmsTopic() const { return prefix + "/alarms"; }
     // "host:1883", or "[::1]:1883" for an IPv6 address.
     std::string hostAndPort() const;
 };

@@ -21,6 +21,7 @@ struct CourierEvent {
         Delivered,     // code: the message id the broker acknowledged
         LibraryError,  // text: an error line the library logged (TLS details)
         Stop,          // the owner asks for a clean end
+        Alarm,         // text: a limit change's JSON for PREFIX/alarms
     };
     Kind kind = Kind::Stop;
     int code = 0;

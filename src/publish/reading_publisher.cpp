@@ -50,7 +50,7 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     }
     initLibraryOnce();
     const MqttTarget& target = setup.target;
-    std::vector<std::string> topics{target.readingsTopic(), target.statusTopic()};
+    std::vector<std::string> topics{target.readingsTopic(), target.statusTopic(), target.alarmsTopic()};
     for (const RetainedMessage& message : setup.announcements) topics.push_back(message.topic);
     for (const std::string& topic : topics) {
         if (mosquitto_pub_topic_check2(topic.c_str(), topic.size()) != MOSQ_ERR_SUCCESS) {
@@ -116,6 +116,10 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
 void ReadingPublisher::publish(const std::vector<std::int32_t>& channelValues, std::chrono::system_clock::time_point when) {
     if (!isPublishing() || channelValues.size() != 4) return;
     inbox->addReading(readingJson(channelValues, when, nextSequence++));
+}
+
+void ReadingPublisher::publishAlarm(std::string json) {
+    if (isPublishing()) inbox->addEvent({CourierEvent::Kind::Alarm, 0, 0, std::move(json)});
 }
 
 void ReadingPublisher::stop() {

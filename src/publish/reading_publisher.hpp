@@ -27,10 +27,10 @@
 //
 // What goes out: each reading as JSON (reading_json.hpp) to PREFIX/readings, QoS 1, not
 // retained, with "seq" counting the run's readings from 1, so that a reading the broker
-// delivers twice, or one dropped, shows; "online" to PREFIX/status, QoS 1, retained, at every
-// connect, after Home Assistant's discovery configs (ha_discovery.hpp, retained) when asked
-// for; "offline" retained at a clean stop, and the same as the broker's last will when the
-// program dies.
+// delivers twice, or one dropped, shows; each limit change to PREFIX/alarms, QoS 1, not
+// retained; "online" to PREFIX/status, QoS 1, retained, at every connect, after Home
+// Assistant's discovery configs (ha_discovery.hpp, retained) when asked for; "offline"
+// retained at a clean stop, and the same as the broker's last will when the program dies.
 //
 // Console lines, one per change of state (the broker's host and port, never the password):
 //     MQTT: connected to HOST:PORT
@@ -80,6 +80,10 @@ public:
     // published; anything else, or a call while not publishing, is ignored.
     void publish(const std::vector<std::int32_t>& channelValues,
                  std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+
+    // Queues one limit change's JSON (limit_alarm_json.hpp) for PREFIX/alarms, QoS 1, ahead
+    // of the readings still waiting; ignored while not publishing.
+    void publishAlarm(std::string json);
 
     // The clean end: while connected, waits up to about 2 s for the queued readings to be
     // acknowledged, publishes "offline" and disconnects (about 3 s at most in all); without a

@@ -15,6 +15,7 @@ public:
     virtual void connect(const std::string& name) = 0;
     // LINK or DISCONNECT while linked or waiting.
     virtual void disconnect() = 0;
-    // H: pauses or resumes where that means something.
-    virtual void pause() {}
+    // H: pauses or resumes where that means something (a replay); false where it does not, so
+    // that H holds the glass instead.
+    virtual bool pause() { return false; }
 };

@@ -36,6 +36,9 @@ public:
     // What the keys act on, and the name a connect uses.
     virtual LinkControl& keys() = 0;
     virtual std::string connectTarget() const { return ""; }
+    // Whether the glass follows each read (GlassTexts::follow) and the measures see it: REL
+    // and the statistics' reset need it.
+    virtual bool followsReads() const { return false; }
     // LINK lit: the readout is shown.
     virtual bool isLinked() const = 0;
     // After the frame's input: the readings that came go to the outlets; the glass is updated.

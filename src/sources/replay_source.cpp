@@ -29,7 +29,10 @@ void ReplaySource::connect(const std::string&) { player.start(ReplayPlayer::Cloc
 
 void ReplaySource::disconnect() { player.stop(); }
 
-void ReplaySource::pause() { player.togglePause(ReplayPlayer::Clock::now()); }
+bool ReplaySource::pause() {
+    player.togglePause(ReplayPlayer::Clock::now());
+    return true;
+}
 
 void ReplaySource::refresh(GlassTexts& glass) {
     const auto began = ReplayPlayer::Clock::now();

@@ -24,7 +24,7 @@ private:
     bool isWaiting() const override { return false; }
     void connect(const std::string& name) override;
     void disconnect() override;
-    void pause() override;
+    bool pause() override;
 
     ReplayPlayer& player;
     ReadingTaker taker;

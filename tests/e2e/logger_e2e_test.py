@@ -287,7 +287,36 @@ def panel_publishes_what_it_shows():
             os.remove(csv)
 
 
+def logger_publishes_each_limit_change_to_alarms():
+    """--limit with --publish: each time C1 leaves its band and comes back, the console line and
+    one JSON object on PREFIX/alarms with the value that did it; the readings stay absolute."""
+    broker = Broker()
+    subscriber = run = None
+    alarms = PREFIX + "/alarms"
+    try:
+        subscriber = Subscriber(broker.start(), PREFIX + "/#")
+        run = LoggerRun(["--limit", "C1=:1.00", "--publish", broker.url(PREFIX)])
+        run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        subscriber.wait_for_readings(READINGS, 3)
+        run.simulator.command("values 1.53,2.10,1.15,-0.59")
+        run.stdout.wait_for(b"C1 above 1.00 V: 1.53 V")
+        run.simulator.command("values " + SIMULATED)
+        run.stdout.wait_for(b"C1 back within ..1.00 V")
+        changes = subscriber.wait_for_readings(alarms, 2)
+        check(len(changes) == 2, "expected two alarms, got %r" % subscriber.payloads(alarms))
+        for change, state, value in [(changes[0], "above", 1.53), (changes[1], "within", 0.53)]:
+            check(change["channel"] == "C1" and change["state"] == state and change["value"] == value and
+                  change["band"] == {"low": None, "high": 1.0} and change["time"][:2] == "20",
+                  "unexpected alarm %r" % change)
+        check(any(reading["C1"] == 1.53 for reading in subscriber.readings(READINGS)),
+              "the readings lack the values beyond the limit")
+        run.end_with(signal.SIGTERM)
+    finally:
+        close_all(run, subscriber, broker)
+
+
 CASES = {case.__name__: case for case in [logger_publishes_and_records_until_sigterm,
+                                          logger_publishes_each_limit_change_to_alarms,
                                           logger_waits_for_a_late_port_and_a_late_broker,
                                           refused_options_end_the_start, panel_publishes_what_it_shows,
                                           logger_ends_at_once_beside_a_silent_broker,

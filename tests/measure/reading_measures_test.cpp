@@ -76,3 +76,22 @@ TEST_F(ReadingMeasuresTest, AConnectionWithoutAGoodValueSaysNothingOnClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// The broker's alarms: every change of place, also the ones the console holds back.
+TEST_F(ReadingMeasuresTest, TheListenerHearsEachChangeOfPlaceWithItsValueAndBand) {
+    std::vector<std::string> heard;
+    measures.setLimitListener([&heard](const LimitChange& change) {
+        heard.push_back("C" + std::to_string(change.channel + 1) + " " + placeName(change.place) + " " +
+                        std::to_string(change.hundredths) + " " + bandText(change.band));
+    });
+    measures.takeRead(readOf(true), finishedOf({{53, 200, 0, 0}, {53, 201, 0, 0}, {53, 213, 0, 0}}), "ttyUSB0");
+    for (int i = 0; i < 30; ++i) measures.takeRead(readOf(false), finishedOf({{53, 199, 0, 0}, {53, 210, 0, 0}}), "ttyUSB0");
+    ASSERT_EQ(heard.size(), 61u);
+    EXPECT_EQ(heard[0], "C2 above 201 ..2.00");
+    EXPECT_EQ(heard[1], "C2 within 199 ..2.00");
+    EXPECT_EQ(heard[60], "C2 above 210 ..2.00");
+}
+
+}  // namespace

@@ -181,8 +181,12 @@ struct CountingLink : LinkControl {
     bool isWaiting() const override { return false; }
     void connect(const std::string&) override { ++connects; }
     void disconnect() override { ++disconnects; }
-    void pause() override { ++pauses; }
+    bool pause() override {
+        ++pauses;
+        return pausable;
+    }
     bool linked = false;
+    bool pausable = true;  // a replay; the serial port is not
     int connects = 0, disconnects = 0, pauses = 0;
 };
 
@@ -207,6 +211,27 @@ TEST(KeyStep, EnterStartsEscapeStopsAndHPausesASource) {
     EXPECT_EQ(link.connects, 1);
     EXPECT_EQ(link.disconnects, 1);
     EXPECT_TRUE(displayOn);
+}
+
+TEST(KeyStep, RHAndZActOnTheGlassWhileLinkedHPausingWhatPauses) {
+    using Key = sfml_compat::KeyboardKey;
+    sf::RenderWindow window;
+    bool displayOn = true;
+    CountingLink link;
+    link.pausable = false;  // the serial port
+    const auto press = [&](Key key, bool control = false, bool repeated = false) {
+        return runKeyStep(link, window, "", displayOn, sfml_compat::KeyStroke{key, control, false}, repeated);
+    };
+    for (Key key : {Key::R, Key::H, Key::Z}) EXPECT_EQ(press(key), PanelAction::None);  // nothing linked
+    link.linked = true;
+    EXPECT_EQ(press(Key::R), PanelAction::ToggleRelative);
+    EXPECT_EQ(press(Key::Z), PanelAction::ResetStatistics);
+    EXPECT_EQ(press(Key::H), PanelAction::ToggleHold);
+    EXPECT_EQ(press(Key::H, false, true), PanelAction::None);  // held down
+    EXPECT_EQ(press(Key::R, true), PanelAction::None);         // Control+R
+    link.pausable = true;                                      // a replay: H pauses it
+    EXPECT_EQ(press(Key::H), PanelAction::None);
+    EXPECT_EQ(link.pauses, 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "broker_fixture.hpp"
+#include "limit_alarm_json.hpp"
 #include "local_time_text.hpp"
 #include "publisher_fixture.hpp"
 
@@ -63,6 +64,38 @@ TEST_F(PublisherTest, PublishesEachReadingAsJsonAndItsStatus) {
     EXPECT_EQ(offline[0].payload, "offline");
     EXPECT_TRUE(offline[0].retained);
     EXPECT_EQ(lines.snapshot(), std::vector<std::string>{connectedLine(broker.port())});
+}
+
+TEST_F(PublisherTest, PublishesEachLimitChangeToAlarmsBesideTheReadings) {
+    const std::string alarmsTopic = "lab/bench1/alarms";
+    TestBroker broker(dir, anonymous);
+    ASSERT_TRUE(broker.start());
+    TestSubscriber subscriber(broker.port(), alarmsTopic);
+    TestSubscriber readingsSubscriber(broker.port(), readingsTopic);
+    ASSERT_TRUE(subscriber.waitUntilSubscribed());
+    ASSERT_TRUE(readingsSubscriber.waitUntilSubscribed());
+    ASSERT_TRUE(start(url(broker.port())));
+    ASSERT_TRUE(waitForLineWith(lines, connectedLine(broker.port())));
+
+    publisher.publish({213, 210, 115, -59}, readAt);
+    publisher.publishAlarm(limitAlarmJson(readAt, 0, "above", 213, -150, 200));
+    publisher.publishAlarm(limitAlarmJson(readAt, 3, "within", -59, std::nullopt, 100));
+    const std::vector<Received> alarms = subscriber.waitForMessages(alarmsTopic, 2);
+    ASSERT_EQ(alarms.size(), 2u);
+    const std::string time = isoLocalTimeText(readAt);
+    EXPECT_EQ(alarms[0].payload, "{\"time\":\"" + time +
+                                     "\",\"channel\":\"C1\",\"state\":\"above\",\"value\":2.13,"
+                                     "\"band\":{\"low\":-1.50,\"high\":2.00}}");
+    EXPECT_EQ(alarms[1].payload, "{\"time\":\"" + time +
+                                     "\",\"channel\":\"C4\",\"state\":\"within\",\"value\":-0.59,"
+                                     "\"band\":{\"low\":null,\"high\":1.00}}");
+    EXPECT_EQ(alarms[0].qos, 1);
+    EXPECT_FALSE(alarms[0].retained);
+    // The readings' topic and JSON stay as they were.
+    const std::vector<Received> readings = readingsSubscriber.waitForMessages(readingsTopic, 1);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings[0].payload,
+              "{\"time\":\"" + time + "\",\"C1\":2.13,\"C2\":2.10,\"C3\":1.15,\"C4\":-0.59,\"seq\":1}");
 }
 
 // Starts the helper program with its standard output on a pipe; reads it until a line has text.

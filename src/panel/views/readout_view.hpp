@@ -1,21 +1,33 @@
-// The seven-segment readout of the four channels with their unit column, as it always was.
+// The seven-segment readout of the four channels with their unit column; under REL or HOLD the
+// values the modes give, and HI or LO beside a value outside its channel's limit band.
 #pragma once
 
+#include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Text.hpp>
 
+#include "glass_modes.hpp"
 #include "glass_view.hpp"
+#include "limit_band.hpp"
 
 class ReadoutView : public GlassView {
 public:
-    // The texts stay owned by the caller; the frame steps write the readout text.
-    ReadoutView(const sf::Text& readout, const sf::Text& units) : readout(readout), units(units) {}
+    // Everything stays owned by the caller; the frame steps write the readout text, which is
+    // drawn as it is while the glass is live and absolute.
+    ReadoutView(const sf::Text& readout, const sf::Text& units, const GlassModes& modes, const ChannelLimits& limits,
+                const sf::Font& markFont)
+        : readout(readout), units(units), modes(modes), limits(limits), markFont(markFont) {}
+
+    std::uint64_t pictureStamp() const override { return modes.version(); }
 
 private:
-    void draw(sf::RenderTarget& target, sf::RenderStates states) const override {
-        target.draw(readout, states);
-        target.draw(units, states);
-    }
+    void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
 
     const sf::Text& readout;
     const sf::Text& units;
+    const GlassModes& modes;
+    const ChannelLimits& limits;
+    const sf::Font& markFont;
 };
+
+// "HI" above the band, "LO" below it, "" within it or without a band or a value.
+const char* limitMark(const std::optional<LimitBand>& band, const std::optional<std::int32_t>& hundredths);

@@ -61,8 +61,16 @@ void addSegment(sf::VertexArray& lines, sf::Vector2f from, sf::Vector2f to, sf::
 
 }  // namespace
 
-TrendView::TrendView(const TrendHistory& history, const sf::Font& font, std::function<Clock::time_point()> clock)
-    : history(history), font(font), clock(std::move(clock)) {}
+TrendView::TrendView(const TrendHistory& history, const sf::Font& font, const GlassModes& modes,
+                     const ChannelLimits& limits, std::function<Clock::time_point()> clock)
+    : history(history), font(font), modes(modes), limits(limits), clock(std::move(clock)) {}
+
+void TrendView::hold(bool on) {
+    if (on) {
+        held = history;
+        heldNow = clock();
+    } else held.reset();
+}
 
 void TrendView::stepUp() {
     if (window > 0) --window;
@@ -72,11 +80,15 @@ void TrendView::stepDown() {
     if (window + 1 < trendWindows.size()) ++window;
 }
 
-std::uint64_t TrendView::pictureStamp() const { return history.of(window).version() * trendWindows.size() + window; }
+std::uint64_t TrendView::pictureStamp() const {
+    return (shownHistory().of(window).version() * 31 + modes.version()) * trendWindows.size() + window;
+}
 
 void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
-    const ColumnHistory& columns = history.of(window);
-    const std::int64_t newest = columns.columnOf(clock());
+    const ColumnHistory& columns = shownHistory().of(window);
+    const std::int64_t newest = columns.columnOf(held ? heldNow : clock());
+    // Under REL each value is drawn minus its channel's reference.
+    const auto shift = [this](std::size_t channel, std::int32_t value) { return modes.relativeTo(channel, value); };
     const std::int64_t oldest = newest - static_cast<std::int64_t>(trendChartColumns) + 1;
 
     // The axis follows what the window holds.
@@ -84,10 +96,10 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     std::int32_t high = std::numeric_limits<std::int32_t>::min();
     for (std::int64_t number = oldest; number <= newest; ++number)
         if (const HistoryColumn* column = columns.column(number))
-            for (const auto& span : column->channels)
-                if (span) {
-                    low = std::min(low, std::clamp(span->low, -plotLimit, plotLimit));
-                    high = std::max(high, std::clamp(span->high, -plotLimit, plotLimit));
+            for (std::size_t channel = 0; channel < channelCount; ++channel)
+                if (const auto& span = column->channels[channel]) {
+                    low = std::min(low, std::clamp(shift(channel, span->low), -plotLimit, plotLimit));
+                    high = std::max(high, std::clamp(shift(channel, span->high), -plotLimit, plotLimit));
                 }
     const AxisRange axis = low <= high ? scale.follow(low, high) : scale.range();
 
@@ -104,6 +116,24 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
         addSegment(grid, {x, trendChartArea.top}, {x, trendChartArea.bottom}, gridColour);
     }
     target.draw(grid, states);
+
+    // The limit bands: each end within the axis as a dashed line in the channel's colour.
+    sf::VertexArray bands(sf::PrimitiveType::Lines);
+    for (std::size_t channel = 0; channel < channelCount; ++channel) {
+        if (!limits[channel]) continue;
+        sf::Color colour = channelColours[channel];
+        colour.a = 170;
+        for (const auto& end : {limits[channel]->low, limits[channel]->high}) {
+            if (!end) continue;
+            const std::int32_t value = shift(channel, *end);
+            if (value < axis.low || value > axis.high) continue;
+            const float y = rowOf(value, axis);
+            const float offset = 2.f * static_cast<float>(channel);  // the channels' dashes side by side
+            for (float x = trendChartArea.left + offset; x + 4.f <= trendChartArea.right; x += 10.f)
+                addSegment(bands, {x, y}, {x + 4.f, y}, colour);
+        }
+    }
+    target.draw(bands, states);
 
     const TrendWindow& shown = trendWindows[window];
     drawLabel(target, states, font, "V", {glassLeft, legendTop}, Align::Left);
@@ -128,9 +158,11 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
             if (column == nullptr || !column->channels[channel]) continue;
             const ColumnSpan& span = *column->channels[channel];
             const float x = trendChartArea.left + static_cast<float>(number - oldest) + 0.5f;
-            if (span.joinsPrevious && previous) addSegment(lines, *previous, {x, rowOf(span.first, axis)}, colour);
-            addSegment(lines, {x, rowOf(span.high, axis) - 0.5f}, {x, rowOf(span.low, axis) + 0.5f}, colour);
-            previous = sf::Vector2f{x, rowOf(span.last, axis)};
+            if (span.joinsPrevious && previous)
+                addSegment(lines, *previous, {x, rowOf(shift(channel, span.first), axis)}, colour);
+            addSegment(lines, {x, rowOf(shift(channel, span.high), axis) - 0.5f},
+                       {x, rowOf(shift(channel, span.low), axis) + 0.5f}, colour);
+            previous = sf::Vector2f{x, rowOf(shift(channel, span.last), axis)};
         }
     }
     target.draw(lines, states);

@@ -1,5 +1,7 @@
 // The trend: the four channels as four lines over the last 10 s to 1 h, the newest reading at
 // the right edge, on one voltage axis that follows the data; Up and Down choose the window.
+// Each channel's limit band is drawn in its colour; REL draws the values minus their references
+// (the bands too), HOLD keeps the chart as it was.
 #pragma once
 
 #include <SFML/Graphics/Color.hpp>
@@ -8,9 +10,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "complete_reading.hpp"
+#include "glass_modes.hpp"
 #include "glass_view.hpp"
+#include "limit_band.hpp"
 #include "trend_history.hpp"
 #include "trend_scale.hpp"
 
@@ -31,21 +36,30 @@ class TrendView : public GlassView {
 public:
     using Clock = ColumnHistory::Clock;
 
-    // History and font stay owned by the caller. `clock` gives the chart's "now".
-    TrendView(const TrendHistory& history, const sf::Font& font, std::function<Clock::time_point()> clock = &Clock::now);
+    // Everything stays owned by the caller. `clock` gives the chart's "now".
+    TrendView(const TrendHistory& history, const sf::Font& font, const GlassModes& modes, const ChannelLimits& limits,
+              std::function<Clock::time_point()> clock = &Clock::now);
 
     // Up: a shorter window; Down: a longer one; each stops at the ends.
     void stepUp() override;
     void stepDown() override;
     std::uint64_t pictureStamp() const override;
     std::size_t windowIndex() const { return window; }
+    // HOLD: the chart keeps the history and the "now" it has at this moment until released.
+    void hold(bool on);
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
 
+    const TrendHistory& shownHistory() const { return held ? *held : history; }
+
     const TrendHistory& history;
     const sf::Font& font;
+    const GlassModes& modes;
+    const ChannelLimits& limits;
     std::function<Clock::time_point()> clock;
+    std::optional<TrendHistory> held;
+    Clock::time_point heldNow{};
     std::size_t window = 0;
     // The axis is chosen while drawing, from what is drawn; it remembers the last choice so
     // that it holds still.

@@ -1,0 +1,23 @@
+// The glass as drawn while linked: the view shown, and "REL" and "HOLD" in its lower right
+// corner while they are on, whichever view is shown.
+#pragma once
+
+#include <SFML/Graphics/Drawable.hpp>
+#include <SFML/Graphics/Font.hpp>
+
+#include "glass_modes.hpp"
+#include "view_set.hpp"
+
+class MarkedGlass : public sf::Drawable {
+public:
+    // Everything stays owned by the caller.
+    MarkedGlass(const ViewSet& views, const GlassModes& modes, const sf::Font& font)
+        : views(views), modes(modes), font(font) {}
+
+private:
+    void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
+
+    const ViewSet& views;
+    const GlassModes& modes;
+    const sf::Font& font;
+};

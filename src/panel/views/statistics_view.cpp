@@ -1,0 +1,120 @@
+#include "statistics_view.hpp"
+
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "sfml_compat.hpp"
+#include "statistics_text.hpp"
+#include "trend_view.hpp"  // the channels' colours
+
+namespace {
+
+constexpr float tableLeft = 190.f;
+constexpr float tableTop = 84.f;
+constexpr float rowHeight = 26.f;
+constexpr unsigned textSize = 16;
+constexpr float labelWidth = 64.f;
+constexpr float columnWidth = 104.f;  // eleven characters of 16-pixel DejaVu Sans Mono, a little more
+const sf::Color labelColour(190, 205, 198);
+const sf::Color valueColour(235, 240, 236);
+
+void drawCell(sf::RenderTarget& target, sf::RenderStates states, const sf::Font& font, const std::string& text,
+              float right, float top, sf::Color colour) {
+    sf::Text cell = sfml_compat::makeText(font);
+    cell.setString(text);
+    cell.setCharacterSize(textSize);
+    cell.setFillColor(colour);
+    const float width = sfml_compat::rectSize(cell.getLocalBounds()).x;
+    cell.setPosition({std::round(right - width), top});
+    target.draw(cell, states);
+}
+
+// The table's rows: a label and, for a channel, its cell ("" when it has no value yet).
+struct Row {
+    const char* label;
+    std::string (*cell)(const ChannelStatistics&);
+};
+
+const std::array<Row, 6> rows{{
+    {"N", [](const ChannelStatistics& s) { return std::to_string(s.count()); }},
+    {"MIN", [](const ChannelStatistics& s) { return s.minimum() ? hundredthsText(*s.minimum()) : std::string("-"); }},
+    {"MAX", [](const ChannelStatistics& s) { return s.maximum() ? hundredthsText(*s.maximum()) : std::string("-"); }},
+    {"AVG",
+     [](const ChannelStatistics& s) {
+         return s.meanThousandths() ? thousandthsText(*s.meanThousandths()) : std::string("-");
+     }},
+    {"SD",
+     [](const ChannelStatistics& s) {
+         return s.deviationThousandths() ? thousandthsText(*s.deviationThousandths()) : std::string("-");
+     }},
+    {"PK-PK",
+     [](const ChannelStatistics& s) { return s.peakToPeak() ? hundredthsText(*s.peakToPeak()) : std::string("-"); }},
+}};
+
+}  // namespace
+
+std::string statisticsSpanText(std::chrono::system_clock::duration span) {
+    const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count());
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+StatisticsView::StatisticsView(const ReadingMeasures& measures, const sf::Font& font,
+                               std::function<Clock::time_point()> clock)
+    : measures(measures), font(font), clock(std::move(clock)) {}
+
+void StatisticsView::hold(bool on) {
+    held = on;
+    heldStatistics = measures.kept();
+    heldSpan = clock() - measures.keptSince();
+}
+
+std::uint64_t StatisticsView::pictureStamp() const {
+    if (held) return 1;
+    std::uint64_t stamp = 2 + static_cast<std::uint64_t>(measures.keptSince().time_since_epoch().count());
+    for (const ChannelStatistics& channel : measures.kept()) stamp = stamp * 31 + channel.count();
+    return stamp;
+}
+
+void StatisticsView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
+    const ChannelStatisticsSet& shown = held ? heldStatistics : measures.kept();
+    const Clock::duration span =
+        held ? heldSpan : (measures.keptSince() == Clock::time_point{} ? Clock::duration{} : clock() - measures.keptSince());
+    const ChannelLimits& limits = measures.limits();
+    bool anyBand = false;
+    for (const auto& band : limits) anyBand = anyBand || band.has_value();
+
+    float top = tableTop;
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        drawCell(target, states, font, "C" + std::to_string(channel + 1),
+                 tableLeft + labelWidth + columnWidth * static_cast<float>(channel + 1), top, channelColours[channel]);
+    for (const Row& row : rows) {
+        top += rowHeight;
+        drawCell(target, states, font, row.label, tableLeft + labelWidth - 8.f, top, labelColour);
+        for (std::size_t channel = 0; channel < channelCount; ++channel)
+            drawCell(target, states, font, row.cell(shown[channel]),
+                     tableLeft + labelWidth + columnWidth * static_cast<float>(channel + 1), top, valueColour);
+    }
+    if (anyBand) {
+        top += rowHeight;
+        drawCell(target, states, font, "OUT", tableLeft + labelWidth - 8.f, top, labelColour);
+        for (std::size_t channel = 0; channel < channelCount; ++channel)
+            drawCell(target, states, font,
+                     limits[channel] ? std::to_string(shown[channel].outsideBandCount()) : std::string("-"),
+                     tableLeft + labelWidth + columnWidth * static_cast<float>(channel + 1), top, valueColour);
+    }
+    top += rowHeight * 1.5f;
+    sf::Text since = sfml_compat::makeText(font);
+    since.setString("V, over " + statisticsSpanText(span) + " (Z: reset)");
+    since.setCharacterSize(14);
+    since.setFillColor(labelColour);
+    since.setPosition({tableLeft, top});
+    target.draw(since, states);
+}

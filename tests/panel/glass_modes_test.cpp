@@ -1,0 +1,84 @@
+#include "glass_modes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "limit_band.hpp"
+#include "readout_view.hpp"
+#include "statistics_view.hpp"
+
+namespace {
+
+TEST(GlassModes, RelativeShowsEachChannelMinusItsValueAtR) {
+    GlassModes modes;
+    modes.follow({53, -210, 115, std::nullopt});
+    const auto before = modes.version();
+    modes.toggleRelative();
+    EXPECT_GT(modes.version(), before);
+    EXPECT_EQ(modes.shown(), (ChannelReadout{0, 0, 0, std::nullopt}));
+    // Inexact binary values, crossing zero and the edges of the rated range.
+    modes.follow({210, -19999, -115, 19999});
+    EXPECT_EQ(modes.shown(), (ChannelReadout{157, -19789, -230, 0}));  // C4 takes its first value as reference
+    modes.follow({53, -210, std::nullopt, 20000});
+    EXPECT_EQ(modes.shown(), (ChannelReadout{0, 0, std::nullopt, 1}));
+    EXPECT_EQ(modes.shownAbsolute(), (ChannelReadout{53, -210, std::nullopt, 20000}));
+    EXPECT_EQ(modes.relativeTo(0, 0), -53);
+    modes.toggleRelative();  // R again: absolute
+    EXPECT_EQ(modes.shown(), (ChannelReadout{53, -210, std::nullopt, 20000}));
+    EXPECT_EQ(modes.relativeTo(0, 0), 0);
+}
+
+TEST(GlassModes, HoldKeepsTheValuesShownWhileReadingsGoOn) {
+    GlassModes modes;
+    modes.follow({53, 210, 115, -53});
+    modes.toggleHold();
+    modes.follow({1, 2, 3, 4});
+    modes.follow({std::nullopt, std::nullopt, std::nullopt, std::nullopt});  // silence while held
+    EXPECT_TRUE(modes.held());
+    EXPECT_EQ(modes.shown(), (ChannelReadout{53, 210, 115, -53}));
+    // REL taken while held starts from the live values; the held ones are shown against it.
+    modes.follow({50, 200, 100, -50});
+    modes.toggleRelative();
+    EXPECT_EQ(modes.shown(), (ChannelReadout{3, 10, 15, -3}));
+    modes.toggleHold();  // live again
+    EXPECT_EQ(modes.shown(), (ChannelReadout{0, 0, 0, 0}));
+    modes.follow({51, 200, 100, -50});
+    EXPECT_EQ(modes.shown(), (ChannelReadout{1, 0, 0, 0}));
+}
+
+TEST(GlassModes, AConnectStartsLiveAndAbsolute) {
+    GlassModes modes;
+    modes.follow({53, 210, 115, -53});
+    modes.toggleRelative();
+    modes.toggleHold();
+    const auto before = modes.version();
+    modes.clear();
+    EXPECT_GT(modes.version(), before);  // the glass is drawn again
+    EXPECT_FALSE(modes.relative());
+    EXPECT_FALSE(modes.held());
+    modes.follow({210, 0, 0, 0});
+    EXPECT_EQ(modes.shown(), (ChannelReadout{210, 0, 0, 0}));
+}
+
+TEST(LimitMark, AValueOnAnEndIsWithin) {
+    const LimitBand band{-150, 200};
+    struct Case {
+        std::optional<LimitBand> band;
+        std::optional<std::int32_t> value;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {band, 200, ""},  {band, 201, "HI"},         {band, -150, ""},          {band, -151, "LO"},
+        {band, 0, ""},    {band, std::nullopt, ""},  {std::nullopt, 99999, ""}, {LimitBand{std::nullopt, 500}, -19999, ""},
+        {LimitBand{0, std::nullopt}, -1, "LO"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(limitMark(c.band, c.value), c.mark) << (c.value ? *c.value : -1);
+}
+
+TEST(StatisticsSpan, HoursMinutesSeconds) {
+    using namespace std::chrono;
+    EXPECT_EQ(statisticsSpanText(milliseconds(7999)), "0:00:07");
+    EXPECT_EQ(statisticsSpanText(hours(27) + minutes(13) + seconds(2)), "27:13:02");
+    EXPECT_EQ(statisticsSpanText(-seconds(5)), "0:00:00");  // a clock set back
+}
+
+}  // namespace
