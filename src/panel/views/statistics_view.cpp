@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sfml_compat.hpp"
 #include "statistics_text.hpp"
@@ -35,7 +36,7 @@ void drawCell(sf::RenderTarget& target, sf::RenderStates states, const sf::Font&
     target.draw(cell, states);
 }
 
-// The table's rows: a label and, for a channel, its cell ("" when it has no value yet).
+// The table's rows: a label and, for a channel, its cell ("-" when it has no value yet).
 struct Row {
     const char* label;
     std::string (*cell)(const ChannelStatistics&);
@@ -58,6 +59,23 @@ const std::array<Row, 6> rows{{
 }};
 
 }  // namespace
+
+std::vector<StatisticsRow> statisticsTable(const ChannelStatisticsSet& shown, const ChannelLimits& limits) {
+    std::vector<StatisticsRow> table;
+    for (const Row& row : rows) {
+        StatisticsRow cells{row.label, {}};
+        for (std::size_t channel = 0; channel < channelCount; ++channel) cells.cells[channel] = row.cell(shown[channel]);
+        table.push_back(std::move(cells));
+    }
+    bool anyBand = false;
+    for (const auto& band : limits) anyBand = anyBand || band.has_value();
+    if (!anyBand) return table;
+    StatisticsRow outside{"OUT", {}};
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        outside.cells[channel] = limits[channel] ? std::to_string(shown[channel].outsideBandCount()) : std::string("-");
+    table.push_back(std::move(outside));
+    return table;
+}
 
 std::string statisticsSpanText(std::chrono::system_clock::duration span) {
     const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count());
@@ -87,27 +105,15 @@ void StatisticsView::draw(sf::RenderTarget& target, sf::RenderStates states) con
     const ChannelStatisticsSet& shown = held ? heldStatistics : measures.kept();
     const Clock::duration span =
         held ? heldSpan : (measures.keptSince() == Clock::time_point{} ? Clock::duration{} : clock() - measures.keptSince());
-    const ChannelLimits& limits = measures.limits();
-    bool anyBand = false;
-    for (const auto& band : limits) anyBand = anyBand || band.has_value();
-
     float top = tableTop;
     for (std::size_t channel = 0; channel < channelCount; ++channel)
         drawCell(target, states, font, "C" + std::to_string(channel + 1),
                  tableLeft + labelWidth + columnWidth * static_cast<float>(channel + 1), top, channelColours[channel]);
-    for (const Row& row : rows) {
+    for (const StatisticsRow& row : statisticsTable(shown, measures.limits())) {
         top += rowHeight;
         drawCell(target, states, font, row.label, tableLeft + labelWidth - 8.f, top, labelColour);
         for (std::size_t channel = 0; channel < channelCount; ++channel)
-            drawCell(target, states, font, row.cell(shown[channel]),
-                     tableLeft + labelWidth + columnWidth * static_cast<float>(channel + 1), top, valueColour);
-    }
-    if (anyBand) {
-        top += rowHeight;
-        drawCell(target, states, font, "OUT", tableLeft + labelWidth - 8.f, top, labelColour);
-        for (std::size_t channel = 0; channel < channelCount; ++channel)
-            drawCell(target, states, font,
-                     limits[channel] ? std::to_string(shown[channel].outsideBandCount()) : std::string("-"),
+            drawCell(target, states, font, row.cells[channel],
                      tableLeft + labelWidth + columnWidth * static_cast<float>(channel + 1), top, valueColour);
     }
     top += rowHeight * 1.5f;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <SFML/Graphics/Font.hpp>
+#include <array>
+#include <string>
+#include <vector>
 #include <chrono>
 #include <functional>
 
@@ -32,6 +35,14 @@ private:
     ChannelStatisticsSet heldStatistics;
     Clock::duration heldSpan{};
 };
+
+// The table's text as the view draws it: rows N, MIN, MAX, AVG, SD, PK-PK, and OUT when a
+// channel has a band; a cell per channel, "-" while it has no value.
+struct StatisticsRow {
+    std::string label;
+    std::array<std::string, channelCount> cells;
+};
+std::vector<StatisticsRow> statisticsTable(const ChannelStatisticsSet& shown, const ChannelLimits& limits);
 
 // How long the statistics have counted: "0:00:07", "27:13:02".
 std::string statisticsSpanText(std::chrono::system_clock::duration span);
