@@ -6,6 +6,7 @@ tests/e2e/mqtt_broker.py's, with TQR350_MOSQUITTO_BROKER, TQR350_MOSQUITTO_SUB a
 TQR350_MOSQUITTO_PUB from the environment."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -53,7 +54,8 @@ def logger_publishes_to_a_loopback_broker(folder, wine, instrument, port):
         for reading in readings[-3:]:  # the first may hold values of the driver's last session
             check_reading_values(reading, [0.53, 2.10, -1.15, 199.99])
         raw = subscriber.payloads(PREFIX + "/readings")[-1]
-        check(b'"C1":0.53,"C2":2.10,"C3":-1.15,"C4":199.99}' in raw, "the JSON was %r" % raw)
+        check(re.search(rb'"C1":0\.53,"C2":2\.10,"C3":-1\.15,"C4":199\.99,"seq":[1-9][0-9]*}$', raw) is not None,
+              "the JSON was %r" % raw)
         check(subscriber.payloads(PREFIX + "/status")[:1] == [b"online"],
               "no online: %r" % subscriber.payloads(PREFIX + "/status"))
         logger.kill()
