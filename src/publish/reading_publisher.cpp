@@ -13,27 +13,13 @@
 #include "console_text.hpp"
 #include "courier.hpp"
 #include "link_reasons.hpp"
+#include "mqtt_client_setup.hpp"
 #include "publisher_inbox.hpp"
 #include "reading_json.hpp"
 
 namespace {
 
-void initLibraryOnce() {
-    static const int initialised = mosquitto_lib_init();
-    (void)initialised;
-}
-
 constexpr const char* offlineText = "offline";
-
-// The system's CA certificates. libmosquitto 2.0 refuses every connect after the first when
-// its only CA source is MOSQ_OPT_TLS_USE_OS_CERTS ("Invalid function arguments"), so the
-// system's CA folder (OpenSSL's, or SSL_CERT_DIR) is named as well.
-int useSystemCaStore(mosquitto* client, const char* certFile, const char* keyFile) {
-    const char* folder = std::getenv(X509_get_default_cert_dir_env());
-    if (!folder || !*folder) folder = X509_get_default_cert_dir();
-    const int code = mosquitto_tls_set(client, nullptr, folder, certFile, keyFile, nullptr);
-    return code == MOSQ_ERR_SUCCESS ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1) : code;
-}
 
 }  // namespace
 
@@ -48,7 +34,7 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
         problem = "Publishing has already started";
         return false;
     }
-    initLibraryOnce();
+    initMosquittoOnce();
     const MqttTarget& target = setup.target;
     std::vector<std::string> topics{target.readingsTopic(), target.statusTopic(), target.alarmsTopic()};
     for (const RetainedMessage& message : setup.announcements) topics.push_back(message.topic);
@@ -75,26 +61,12 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(handOverWindow));
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_TCP_NODELAY, 1);  // small messages, at once
     if (code != MOSQ_ERR_SUCCESS) return refuse("options", code);
-    if (!target.user.empty()) {
-        code = mosquitto_username_pw_set(client, target.user.c_str(), setup.password ? setup.password->c_str() : nullptr);
-        if (code != MOSQ_ERR_SUCCESS) return refuse("user name " + consoleEcho(target.user), code);
-    }
     const std::string statusTopic = target.statusTopic();
     code = mosquitto_will_set(client, statusTopic.c_str(), static_cast<int>(std::strlen(offlineText)), offlineText, 1, true);
     if (code != MOSQ_ERR_SUCCESS) return refuse("last will", code);
-    if (target.tls) {
-        // The client's certificate and key, when given, go with the CA certificates in one call.
-        const char* certFile = setup.certFile.empty() ? nullptr : setup.certFile.c_str();
-        const char* keyFile = setup.keyFile.empty() ? nullptr : setup.keyFile.c_str();
-        if (!setup.caFile.empty())
-            code = mosquitto_tls_set(client, setup.caFile.c_str(), nullptr, certFile, keyFile, nullptr);
-        else
-            code = useSystemCaStore(client, certFile, keyFile);
-        if (code != MOSQ_ERR_SUCCESS) return refuse(certFile ? "certificates" : "CA certificates", code);
-        code = mosquitto_tls_opts_set(client, 1 /* verify the broker's certificate */, nullptr, nullptr);
-        if (code == MOSQ_ERR_SUCCESS) code = mosquitto_tls_insecure_set(client, false);  // check its name too
-        if (code != MOSQ_ERR_SUCCESS) return refuse("TLS", code);
-    }
+    std::string failedStep;
+    code = setLoginAndTls(client, setup, failedStep);
+    if (code != MOSQ_ERR_SUCCESS) return refuse(failedStep, code);
     setCourierCallbacks(client);
 
     if (!setup.notice.empty()) console(setup.notice);

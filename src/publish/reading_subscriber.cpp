@@ -14,6 +14,7 @@
 #include "console_text.hpp"
 #include "courier.hpp"  // connectTimeout, as the publisher gives up a connect
 #include "link_reasons.hpp"
+#include "mqtt_client_setup.hpp"
 
 namespace {
 
@@ -35,20 +36,6 @@ void onLog(mosquitto*, void* userData, int level, const char* text) {
     if (level == MOSQ_LOG_ERR && text) subscriberOf(userData).libraryErrorLogged(libraryDetail(text));
 }
 
-void initLibraryOnce() {
-    static const int initialised = mosquitto_lib_init();
-    (void)initialised;
-}
-
-// The system's CA certificates, named as the publisher names them (libmosquitto 2.0 needs the
-// folder as well as MOSQ_OPT_TLS_USE_OS_CERTS to connect more than once).
-int useSystemCaStore(mosquitto* client) {
-    const char* folder = std::getenv(X509_get_default_cert_dir_env());
-    if (!folder || !*folder) folder = X509_get_default_cert_dir();
-    const int code = mosquitto_tls_set(client, nullptr, folder, nullptr, nullptr, nullptr);
-    return code == MOSQ_ERR_SUCCESS ? mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1) : code;
-}
-
 }  // namespace
 
 ReadingSubscriber::ReadingSubscriber(std::size_t payloadLimit, std::size_t queueLimit)
@@ -62,7 +49,7 @@ void ReadingSubscriber::setWake(std::function<void()> wakeOwner) {
 }
 
 bool ReadingSubscriber::start(const PublishSetup& setup, std::string& problem) {
-    initLibraryOnce();
+    initMosquittoOnce();
     target = setup.target;
     for (const std::string& topic : {target.readingsTopic(), target.statusTopic()}) {
         if (mosquitto_sub_topic_check2(topic.c_str(), topic.size()) != MOSQ_ERR_SUCCESS) {
@@ -85,18 +72,9 @@ bool ReadingSubscriber::start(const PublishSetup& setup, std::string& problem) {
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(client, MOSQ_OPT_TCP_NODELAY, 1);
     if (code != MOSQ_ERR_SUCCESS) return refuse("options", code);
-    if (!target.user.empty()) {
-        code = mosquitto_username_pw_set(client, target.user.c_str(), setup.password ? setup.password->c_str() : nullptr);
-        if (code != MOSQ_ERR_SUCCESS) return refuse("user name " + consoleEcho(target.user), code);
-    }
-    if (target.tls) {
-        code = setup.caFile.empty() ? useSystemCaStore(client)
-                                    : mosquitto_tls_set(client, setup.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
-        if (code != MOSQ_ERR_SUCCESS) return refuse("CA certificates", code);
-        code = mosquitto_tls_opts_set(client, 1 /* verify the broker's certificate */, nullptr, nullptr);
-        if (code == MOSQ_ERR_SUCCESS) code = mosquitto_tls_insecure_set(client, false);
-        if (code != MOSQ_ERR_SUCCESS) return refuse("TLS", code);
-    }
+    std::string failedStep;
+    code = setLoginAndTls(client, setup, failedStep);
+    if (code != MOSQ_ERR_SUCCESS) return refuse(failedStep, code);
     mosquitto_connect_callback_set(client, onConnect);
     mosquitto_message_callback_set(client, onMessage);
     mosquitto_log_callback_set(client, onLog);
