@@ -32,15 +32,15 @@ def without_display():
 class LoggerRun:
     """The simulator on a pseudo-terminal and the demo binary as a windowless logger of
     ttyUSB0 in a folder without pictures or fonts; listed=False leaves the port out of the tree
-    until plug_in(). port is what --port says; rate and simulator_options go to the simulator;
-    wrapper is a command that runs the logger (such as strace)."""
+    until plug_in(). port is what --port says; start, rate and simulator_options go to the
+    simulator; wrapper is a command that runs the logger (such as strace)."""
 
-    def __init__(self, arguments, listed=True, port=PORT, rate=20, simulator_options=(), wrapper=()):
+    def __init__(self, arguments, listed=True, port=PORT, rate=20, simulator_options=(), wrapper=(), start=SIMULATED):
         self.work = tempfile.mkdtemp(prefix="tqr350-logger-")
         self.simulator = self.logger = None
         try:
             self.environment = without_display()
-            self.simulator = Simulator(env_path("TQR350_SIMULATOR"), SIMULATED, self.environment, rate=rate,
+            self.simulator = Simulator(env_path("TQR350_SIMULATOR"), start, self.environment, rate=rate,
                                        options=simulator_options)
             self.port_root = os.path.join(self.work, "port")
             os.makedirs(os.path.join(self.port_root, "sys", "class", "tty"))

@@ -16,7 +16,8 @@ import tempfile
 from decimal import ROUND_HALF_UP, Decimal, localcontext
 from fractions import Fraction
 
-from panel_harness import WAIT, LineLog, Simulator, TestFailure, check, env_path, run_cases, stop_process, wait_until
+from panel_harness import WAIT, check, env_path, run_cases, wait_until
+from logger_e2e_test import LoggerRun, without_display
 from recording_e2e_test import HEADER, read_bytes
 
 PORT = "ttyUSB0"
@@ -26,36 +27,13 @@ LIMITS = ["--limit", "C1=:2.0", "--limit", "C2=-1.5:", "--limit", "C4=-1:1"]
 BANDS = {0: (None, Fraction(2)), 1: (Fraction(-3, 2), None), 3: (Fraction(-1), Fraction(1))}
 
 
-def without_display():
-    return {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
-
-
-class MeasuredLoggerRun:
+class MeasuredLoggerRun(LoggerRun):
     """The simulator (counting up, options) and the logger recording to a file with LIMITS."""
 
     def __init__(self, simulator_options=()):
-        self.work = tempfile.mkdtemp(prefix="tqr350-measure-")
-        self.simulator = self.logger = None
-        try:
-            environment = without_display()
-            self.simulator = Simulator(env_path("TQR350_SIMULATOR"), START, environment, rate=20,
-                                       options=["--count-up"] + list(simulator_options))
-            root = os.path.join(self.work, "port")
-            os.makedirs(os.path.join(root, "sys", "class", "tty"))
-            os.makedirs(os.path.join(root, "dev"))
-            subprocess.run([env_path("TQR350_PREPARE_TREE"), root, self.simulator.terminal, PORT], check=True,
-                           timeout=60)
-            self.csv = os.path.join(self.work, "readings.csv")
-            self.logger = subprocess.Popen(
-                [env_path("TQR350_DEMO"), os.path.join(root, "sys"), os.path.join(root, "dev"), "--no-window",
-                 "--port", PORT, "--record", self.csv] + LIMITS,
-                cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                env=environment)
-            self.stdout = LineLog(self.logger.stdout, "logger stdout")
-            self.stderr = LineLog(self.logger.stderr, "logger stderr")
-        except BaseException:
-            self.close()
-            raise
+        super().__init__(["--record", "readings.csv"] + LIMITS, start=START,
+                         simulator_options=["--count-up"] + list(simulator_options))
+        self.csv = os.path.join(self.work, "readings.csv")
 
     def end(self):
         self.logger.send_signal(signal.SIGTERM)
@@ -67,13 +45,6 @@ class MeasuredLoggerRun:
         lines = read_bytes(self.csv).split(b"\n")
         check(lines[0] == HEADER and lines[-1] == b"", "not a recording: %r" % lines[:2])
         return [[Fraction(value) for value in line.decode().split(",")[1:]] for line in lines[1:-1]]
-
-    def close(self):
-        if self.logger:
-            stop_process(self.logger)
-        if self.simulator:
-            self.simulator.close()
-        shutil.rmtree(self.work, ignore_errors=True)
 
 
 def rounded(value, places):
