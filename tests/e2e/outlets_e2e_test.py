@@ -20,15 +20,13 @@ from lab_servers import STARTUP_WAIT, InfluxDB, Prometheus, VictoriaMetrics, htt
 from logger_e2e_test import PORT, LoggerRun, close_all, rows_of, without_display
 from mqtt_broker import free_loopback_port
 from panel_harness import WAIT, PanelRun, TestFailure, check, env_path, run_cases, wait_until
-import logger_e2e_test
 
 VALUES = "0.53,2.10,-1.15,1.15"
 EXPECTED = {"C1": 0.53, "C2": 2.10, "C3": -1.15, "C4": 1.15}
 
 
 def logger_run(arguments, simulator_options=()):
-    logger_e2e_test.SIMULATED = VALUES
-    return LoggerRun(arguments, simulator_options=simulator_options)
+    return LoggerRun(arguments, simulator_options=simulator_options, start=VALUES)
 
 
 def scraped_values(prometheus):
