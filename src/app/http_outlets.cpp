@@ -22,6 +22,10 @@ bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext& c
         std::atomic<std::uint64_t>* rows = context.recordedRows;
         counters.recordedRows = [rows] { return rows->load(std::memory_order_relaxed); };
     }
+    if (commandLine.publishUrl && context.publisherGauges) {
+        const PublisherGauges* link = context.publisherGauges;
+        counters.mqttLink = [link] { return MqttLinkState{link->connected, link->queued + link->inFlight, link->dropped}; };
+    }
     auto outlet = std::make_unique<MetricsOutlet>(std::move(counters));
     MetricsOutlet* metrics = outlet.get();
     prepared.outlet = std::move(outlet);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "command_line.hpp"
+#include "publisher_gauges.hpp"
 #include "reading_outlet.hpp"
 #include "serial_port_io.hpp"
 
@@ -18,6 +19,7 @@
 struct OutletContext {
     std::atomic<std::uint64_t>* recordedRows = nullptr;  // kept by the recorder
     const serial_io::PortLocations* locations = nullptr;  // where --ha-discovery looks up the port
+    PublisherGauges* publisherGauges = nullptr;  // kept by the publisher
 };
 
 struct PreparedOutlet {

@@ -50,6 +50,7 @@ bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext&
     }
     PublishSetup setup;
     if (!preparePublishing(options, std::getenv(passwordVariable), setup, problem)) return false;
+    setup.gauges = context.publisherGauges;
     auto outlet = std::make_unique<PublisherOutlet>(std::move(setup));
     PublisherOutlet* publisher = outlet.get();
     prepared.outlet = std::move(outlet);

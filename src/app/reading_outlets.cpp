@@ -31,7 +31,7 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
     measured->setLimitListener([this](const LimitChange& change) {
         for (const auto& outlet : outlets) outlet->limitChanged(change);
     });
-    const OutletContext context{&recordedRows, &locations};
+    const OutletContext context{&recordedRows, &locations, &publisherGauges};
     std::vector<PreparedOutlet> prepared(std::size(factories));
     std::string problem;
     for (std::size_t i = 0; i < prepared.size(); ++i) {
@@ -66,7 +66,9 @@ void ReadingOutlets::portChanged(const std::string& portName) {
 ReadWatcher ReadingOutlets::measuring(Serial_win& serial) {
     ReadingMeasures* target = measured.get();
     serial.setCloseNotice([target](const std::string& portName) { target->portClosed(portName); });
-    return [target, &serial](const ReadResult& read, const ReadingsOfRead& taken) {
+    return [this, target, &serial](const ReadResult& read, const ReadingsOfRead& taken) {
+        for (const ChannelReadout& reading : taken.finished)
+            for (const auto& outlet : outlets) outlet->channelsRead(reading);
         target->takeRead(read, taken, serial.lastPortName());
     };
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "publisher_gauges.hpp"
 #include "read_watcher.hpp"
 #include "reading_measures.hpp"
 #include "reading_outlet.hpp"
@@ -48,6 +49,7 @@ public:
 
 private:
     std::atomic<std::uint64_t> recordedRows{0};
+    PublisherGauges publisherGauges;
     std::vector<std::unique_ptr<ReadingOutlet>> outlets;
     std::unique_ptr<ReadingMeasures> measured;
 };

@@ -126,16 +126,21 @@ bool MetricsOutlet::start(const ListenAddress& address, std::string& problem) {
 
 void MetricsOutlet::take(const CompleteReading& reading) {
     std::lock_guard<std::mutex> lock(mutex);
-    state.hundredths = reading.hundredths;
+    for (std::size_t i = 0; i < channelCount; ++i) state.channels[i] = reading.hundredths[i];
     state.lastReadingMilliseconds = epochMilliseconds(reading.completedAt);
     ++state.readings;
+}
+
+void MetricsOutlet::channelsRead(const ChannelReadout& reading) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state.channels = reading;
 }
 
 void MetricsOutlet::portChanged(const std::string& portName) {
     std::lock_guard<std::mutex> lock(mutex);
     state.portOpen = !portName.empty();
     if (state.portOpen) state.port = portName;
-    state.hundredths.reset();  // the values were the port's that closed
+    state.channels = {};  // the values were the port's that closed
 }
 
 void MetricsOutlet::stop() {
@@ -154,5 +159,6 @@ MetricsSnapshot MetricsOutlet::snapshot() const {
     if (counters.unreadableLines) shown.unreadableLines = counters.unreadableLines();
     if (counters.droppedReadings) shown.droppedReadings = counters.droppedReadings();
     if (counters.recordedRows) shown.recordedRows = counters.recordedRows();
+    if (counters.mqttLink) shown.mqtt = counters.mqttLink();
     return shown;
 }

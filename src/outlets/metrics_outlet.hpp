@@ -21,6 +21,7 @@ struct MetricsCounters {
     std::function<std::uint64_t()> unreadableLines;
     std::function<std::uint64_t()> droppedReadings;
     std::function<std::uint64_t()> recordedRows;  // empty: not recording
+    std::function<MqttLinkState()> mqttLink;      // empty: not publishing
 };
 
 class MetricsOutlet : public ReadingOutlet {
@@ -33,6 +34,7 @@ public:
     bool start(const ListenAddress& address, std::string& problem);
 
     void take(const CompleteReading& reading) override;
+    void channelsRead(const ChannelReadout& reading) override;
     void portChanged(const std::string& portName) override;
     void stop() override;
 

@@ -31,11 +31,11 @@ std::string metricsText(const MetricsSnapshot& snapshot) {
     std::string page;
     const std::string port = "port=\"" + labelValue(snapshot.port) + "\"";
 
-    describe(page, "tqr350_channel_volts", "gauge", "The channel's value in the last complete reading, in volts.");
-    if (snapshot.hundredths)
-        for (std::size_t i = 0; i < channelCount; ++i)
+    describe(page, "tqr350_channel_volts", "gauge", "The channel's last good value, in volts; absent while unreadable.");
+    for (std::size_t i = 0; i < channelCount; ++i)
+        if (snapshot.channels[i])
             sample(page, "tqr350_channel_volts", port + ",channel=\"C" + std::to_string(i + 1) + "\"",
-                   formatVolts((*snapshot.hundredths)[i]));
+                   formatVolts(*snapshot.channels[i]));
 
     describe(page, "tqr350_port_open", "gauge", "1 while the serial port is open, else 0.");
     sample(page, "tqr350_port_open", port, snapshot.portOpen ? "1" : "0");
@@ -55,6 +55,16 @@ std::string metricsText(const MetricsSnapshot& snapshot) {
     if (snapshot.recordedRows) {
         describe(page, "tqr350_recorded_rows_total", "counter", "Rows written to the recording.");
         sample(page, "tqr350_recorded_rows_total", "", std::to_string(*snapshot.recordedRows));
+    }
+    if (snapshot.mqtt) {
+        describe(page, "tqr350_mqtt_connected", "gauge", "1 while the MQTT broker has accepted the connection, else 0.");
+        sample(page, "tqr350_mqtt_connected", "", snapshot.mqtt->connected ? "1" : "0");
+        describe(page, "tqr350_mqtt_queued_readings", "gauge",
+                 "Readings waiting to be sent to the MQTT broker or to be acknowledged by it.");
+        sample(page, "tqr350_mqtt_queued_readings", "", std::to_string(snapshot.mqtt->queued));
+        describe(page, "tqr350_mqtt_dropped_readings_total", "counter",
+                 "Readings dropped because the queue for the MQTT broker was full.");
+        sample(page, "tqr350_mqtt_dropped_readings_total", "", std::to_string(snapshot.mqtt->dropped));
     }
     return page;
 }

@@ -10,16 +10,25 @@
 
 #include "complete_reading.hpp"
 
+// The MQTT publisher's link, while publishing.
+struct MqttLinkState {
+    bool connected = false;
+    std::uint64_t queued = 0;   // readings waiting to be sent or to be acknowledged
+    std::uint64_t dropped = 0;  // readings dropped since the start: the queue was full
+};
+
 struct MetricsSnapshot {
     std::string port;   // the port open now, or the last one open; empty before any
     bool portOpen = false;
-    // The last complete reading's values while the port that gave it is open; none otherwise.
-    std::optional<std::array<std::int32_t, channelCount>> hundredths;
+    // Each channel's last good value while the port that gave it is open; none while the
+    // channel's line cannot be read, or before a value came.
+    ChannelReadout channels{};
     std::optional<std::int64_t> lastReadingMilliseconds;  // since the epoch
     std::uint64_t readings = 0;         // complete readings taken
     std::uint64_t unreadableLines = 0;  // lines without a readable value, or too long
     std::uint64_t droppedReadings = 0;  // readings dropped incomplete
     std::optional<std::uint64_t> recordedRows;  // only while --record was asked for
+    std::optional<MqttLinkState> mqtt;          // only while --publish was asked for
 };
 
 // The page, each metric with its HELP and TYPE lines; label values escaped as the format says.

@@ -16,6 +16,10 @@ public:
     // Every complete reading, in the order they came.
     virtual void take(const CompleteReading& reading) = 0;
 
+    // Every reading a read of the serial port finished, complete or not, after take() had the
+    // complete ones: each channel with its value, or none where its line could not be read.
+    virtual void channelsRead(const ChannelReadout& /*reading*/) {}
+
     // A port was opened (its name, as --list shows it) or closed (empty). Readings taken
     // after it are that port's.
     virtual void portChanged(const std::string& /*portName*/) {}

@@ -100,7 +100,7 @@ void setCourierCallbacks(mosquitto* client) {
 }
 
 Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
-                 std::vector<RetainedMessage> announcements, ConsoleLineSink console)
+                 std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges)
     : client(client),
       inbox(inbox),
       target(std::move(target)),
@@ -109,7 +109,8 @@ Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, st
       statusTopic(this->target.statusTopic()),
       announcements(std::move(announcements)),
       alarmsTopic(this->target.alarmsTopic()),
-      console(std::move(console)) {}
+      console(std::move(console)),
+      gauges(gauges) {}
 
 void Courier::run() {
     attempt();
@@ -130,8 +131,10 @@ void Courier::run() {
             silent = true;
             giveUpAttempt();
         }
+        showGauges();
     }
     finish();
+    showGauges();
     joinNetwork();
     mosquitto_destroy(client);
 }
@@ -391,4 +394,10 @@ void Courier::finish() {
         say(what + "not connected to the broker at " + target.hostAndPort() + " yet");
     else
         say(what + "no connection (" + lastFailure + ")");
+}
+
+void Courier::showGauges() {
+    if (!gauges) return;
+    gauges->connected = link == Link::Online;
+    gauges->inFlight = inFlight.size();
 }

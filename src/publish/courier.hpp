@@ -31,8 +31,9 @@ class Courier {
 public:
     // queueLimit: the inbox's bound, for the line that says readings were dropped;
     // announcements: published, retained, at every connect before "online".
+    // gauges: where the link's state is shown; may be null.
     Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
-            std::vector<RetainedMessage> announcements, ConsoleLineSink console);
+            std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges = nullptr);
 
     // Until a Stop event and the clean end after it; destroys the client.
     void run();
@@ -58,6 +59,7 @@ private:
     bool stopStep(Clock::time_point now);
     void reportDropped();
     void finish();
+    void showGauges();
 
     mosquitto* const client;
     PublisherInbox& inbox;
@@ -68,6 +70,7 @@ private:
     const std::vector<RetainedMessage> announcements;
     const std::string alarmsTopic;
     const ConsoleLineSink console;
+    PublisherGauges* const gauges;
 
     Link link = Link::Connecting;
     std::thread network;                 // runs the library's network loop for one connection

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "publisher_gauges.hpp"
+
 // Readings kept while the broker is away; past it the oldest are dropped.
 inline constexpr std::size_t defaultReadingQueueLimit = 10000;
 
@@ -71,6 +73,7 @@ struct PublishSetup {
     std::vector<RetainedMessage> announcements;  // Home Assistant's discovery configs; empty: none
     std::size_t queueLimit = defaultReadingQueueLimit;
     std::string notice;  // a console line for the start that is no error; empty: none
+    PublisherGauges* gauges = nullptr;  // where the link's state is shown (metrics); null: nowhere
 };
 
 // Checks the options and reads the password: from the first line of passwordFile (its line

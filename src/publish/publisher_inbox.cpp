@@ -2,7 +2,8 @@
 
 #include <utility>
 
-PublisherInbox::PublisherInbox(std::size_t readingLimit) : limit(readingLimit > 0 ? readingLimit : 1) {}
+PublisherInbox::PublisherInbox(std::size_t readingLimit, PublisherGauges* gauges)
+    : limit(readingLimit > 0 ? readingLimit : 1), gauges(gauges) {}
 
 void PublisherInbox::addReading(std::string payload) {
     bool wanted;
@@ -11,8 +12,10 @@ void PublisherInbox::addReading(std::string payload) {
         if (readings.size() >= limit) {
             readings.pop_front();
             ++dropped;
+            if (gauges) ++gauges->dropped;
         }
         readings.push_back(std::move(payload));
+        if (gauges) gauges->queued = readings.size();
         wanted = readingsWanted;
     }
     if (wanted) arrived.notify_one();  // a courier that waits for events only sleeps on
@@ -44,5 +47,6 @@ PublisherInbox::Batch PublisherInbox::take(std::size_t maxReadings, std::chrono:
     batch.dropped = dropped;
     dropped = 0;
     batch.readingsLeft = readings.size();
+    if (gauges) gauges->queued = readings.size();
     return batch;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "publisher_gauges.hpp"
+
 struct CourierEvent {
     enum class Kind {
         Connected,     // code: the broker's connect answer (0: accepted)
@@ -31,7 +33,8 @@ struct CourierEvent {
 
 class PublisherInbox {
 public:
-    explicit PublisherInbox(std::size_t readingLimit);
+    // gauges: kept up to date with the readings waiting and dropped; may be null.
+    explicit PublisherInbox(std::size_t readingLimit, PublisherGauges* gauges = nullptr);
 
     // Any thread. A reading past the limit pushes the oldest one out.
     void addReading(std::string payload);
@@ -51,6 +54,7 @@ public:
 
 private:
     const std::size_t limit;
+    PublisherGauges* const gauges;
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<CourierEvent> events;

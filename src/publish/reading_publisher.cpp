@@ -45,7 +45,7 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
         }
     }
 
-    auto newInbox = std::make_unique<PublisherInbox>(setup.queueLimit);
+    auto newInbox = std::make_unique<PublisherInbox>(setup.queueLimit, setup.gauges);
     mosquitto* client = mosquitto_new(nullptr, true, newInbox.get());
     if (!client) {
         problem = std::string("Cannot set up the MQTT client: ") + std::strerror(errno);
@@ -73,8 +73,8 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     nextSequence = 1;
     try {
         courier = std::thread([client, box = newInbox.get(), target, limit = setup.queueLimit,
-                               announcements = setup.announcements, sink = console] {
-            Courier(client, *box, target, limit, announcements, sink).run();
+                               announcements = setup.announcements, sink = console, gauges = setup.gauges] {
+            Courier(client, *box, target, limit, announcements, sink, gauges).run();
         });
     } catch (const std::system_error& failure) {
         problem = std::string("Cannot start publishing: ") + failure.what();

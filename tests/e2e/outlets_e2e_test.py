@@ -18,7 +18,7 @@ import urllib.error
 
 from lab_servers import STARTUP_WAIT, InfluxDB, Prometheus, VictoriaMetrics, http_get
 from logger_e2e_test import PORT, LoggerRun, close_all, rows_of, without_display
-from mqtt_broker import free_loopback_port
+from mqtt_broker import Broker, free_loopback_port
 from panel_harness import WAIT, PanelRun, TestFailure, check, env_path, run_cases, wait_until
 
 VALUES = "0.53,2.10,-1.15,1.15"
@@ -77,6 +77,57 @@ def metrics_scraped_by_prometheus_from_the_panel():
         run.close_window()
     finally:
         close_all(run, prometheus)
+
+
+def metrics_page(port):
+    """The logger's metrics page as {sample line without value: value}."""
+    status, page = http_get("http://127.0.0.1:%d/metrics" % port, timeout=WAIT)
+    check(status == 200, "/metrics answered %s" % status)
+    return dict(line.rsplit(" ", 1) for line in page.decode().splitlines() if line and not line.startswith("#"))
+
+
+def metrics_follow_unreadable_channels_and_the_mqtt_link():
+    """A channel whose line cannot be read has no value on the page while the others keep
+    theirs; publishing, the page shows the MQTT link up, then down with readings queued
+    while the broker is away, and up again with the queue emptied once it is back."""
+    port = free_loopback_port()
+    broker = Broker().start()
+    run = None
+    try:
+        # Every burst's third line is "C ERR": C3 is never readable, no reading is complete.
+        run = logger_run(["--metrics", str(port), "--publish", broker.url("lab/tqr350")],
+                         simulator_options=["--bad-line", "--fault-every", "1"])
+        run.stdout.wait_for(b"Serial_win::clear() ttyUSB0 port")
+        run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        channel = 'tqr350_channel_volts{port="%s",channel="%%s"}' % PORT
+        wait_until("C1, C2 and C4 on the page", lambda: all(channel % c in (quietly(metrics_page, port) or {})
+                                                               for c in ("C1", "C2", "C4")))
+        page = metrics_page(port)
+        values = {c: page.get(channel % c) for c in ("C1", "C2", "C3", "C4")}
+        check(values == {"C1": "0.53", "C2": "2.10", "C3": None, "C4": "1.15"}, "the channels: %r" % values)
+        check(page.get("tqr350_readings_total") == "0", "readings without C3: %r" % page.get("tqr350_readings_total"))
+        check(int(page["tqr350_unreadable_lines_total"]) > 0, "no unreadable line counted")
+        check(page.get("tqr350_mqtt_connected") == "1" and page.get("tqr350_mqtt_dropped_readings_total") == "0",
+              "the link: %r" % {k: v for k, v in page.items() if "mqtt" in k})
+    finally:
+        close_all(run, broker)
+
+    # Complete readings while the broker is away wait in the queue.
+    broker = Broker().start()
+    run = None
+    try:
+        run = logger_run(["--metrics", str(port), "--publish", broker.url("lab/tqr350")])
+        run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        broker.stop()
+        wait_until("the link down with readings queued",
+                   lambda: (quietly(metrics_page, port) or {}).get("tqr350_mqtt_connected") == "0" and
+                   int(metrics_page(port)["tqr350_mqtt_queued_readings"]) > 10)
+        broker.start()
+        wait_until("the link up, the queue sent",
+                   lambda: (quietly(metrics_page, port) or {}).get("tqr350_mqtt_connected") == "1" and
+                   int(metrics_page(port)["tqr350_mqtt_queued_readings"]) < 10, timeout=WAIT + 30)
+    finally:
+        close_all(run, broker)
 
 
 def quietly(function, *arguments):
@@ -311,7 +362,8 @@ def refused_options_end_the_start():
 
 CASES = {case.__name__: case for case in [
     metrics_scraped_by_prometheus_from_the_logger, metrics_scraped_by_prometheus_from_the_panel,
-    metrics_turn_away_bad_clients, influxdb_keeps_every_reading_across_a_restart,
+    metrics_turn_away_bad_clients, metrics_follow_unreadable_channels_and_the_mqtt_link,
+    influxdb_keeps_every_reading_across_a_restart,
     victoria_metrics_keeps_every_reading_across_a_restart, refused_options_end_the_start]}
 
 if __name__ == "__main__":

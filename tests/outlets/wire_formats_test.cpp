@@ -78,11 +78,11 @@ TEST(EpochTimeText, SecondsWithThreeDecimalsOnBothSidesOfTheEpoch) {
     EXPECT_EQ(epochMilliseconds(std::chrono::system_clock::time_point(std::chrono::microseconds(-1))), -1);
 }
 
-TEST(MetricsText, ValuesAsSentAndNoValueWhileThePortIsClosed) {
+TEST(MetricsText, ValuesAsSentNoneForAnUnreadableChannelAndNoneWhileThePortIsClosed) {
     MetricsSnapshot snapshot;
     snapshot.port = "tty\"USB\\0";
     snapshot.portOpen = true;
-    snapshot.hundredths = std::array<std::int32_t, channelCount>{53, 210, -115, 115};
+    snapshot.channels = {53, 210, -115, std::nullopt};  // C4's line could not be read
     snapshot.lastReadingMilliseconds = 1765852800123;
     snapshot.readings = 7;
     snapshot.unreadableLines = 2;
@@ -97,9 +97,17 @@ TEST(MetricsText, ValuesAsSentAndNoValueWhileThePortIsClosed) {
                                "tqr350_unreadable_lines_total 2\n", "tqr350_dropped_readings_total 1\n",
                                "tqr350_recorded_rows_total 6\n", "# TYPE tqr350_readings_total counter\n"})
         EXPECT_NE(page.find(sample), std::string::npos) << sample << "\n" << page;
+    EXPECT_EQ(page.find("channel=\"C4\""), std::string::npos) << page;
+    EXPECT_EQ(page.find("tqr350_mqtt_"), std::string::npos) << "not publishing:\n" << page;
+
+    snapshot.mqtt = MqttLinkState{false, 12, 3};
+    const std::string publishing = metricsText(snapshot);
+    for (const char* sample : {"tqr350_mqtt_connected 0\n", "tqr350_mqtt_queued_readings 12\n",
+                               "tqr350_mqtt_dropped_readings_total 3\n", "# TYPE tqr350_mqtt_dropped_readings_total counter\n"})
+        EXPECT_NE(publishing.find(sample), std::string::npos) << sample << "\n" << publishing;
 
     snapshot.portOpen = false;
-    snapshot.hundredths.reset();
+    snapshot.channels = {};
     snapshot.recordedRows.reset();
     const std::string closed = metricsText(snapshot);
     EXPECT_EQ(closed.find("tqr350_channel_volts{"), std::string::npos) << closed;
