@@ -1,5 +1,5 @@
-# Installing the front panel on Linux (cmake --install, GNU directory layout): the program,
-# its pictures and fonts with their licences, a desktop entry, hicolor icons, AppStream
+# Installing the front panel on Linux (cmake --install, GNU directory layout): the program
+# (tqr350, and the panel program it becomes for the window, in libexec/tqr350/), its pictures and fonts with their licences, a desktop entry, hicolor icons, AppStream
 # metadata, a manual page and the Debian documentation, the logger service with its defaults
 # file; and the Debian package made of them with CPack (scripts/package.sh).
 set(TQR350_APP_ID "com.veltranelabs.tqr350" CACHE STRING "Desktop and AppStream id, also the icon's name")
@@ -30,6 +30,7 @@ foreach(file tqr350.1 changelog)
 endforeach()
 
 install(TARGETS tqr350 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tqr350-panel RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tqr350)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/medias ${PROJECT_SOURCE_DIR}/fonts DESTINATION ${CMAKE_INSTALL_DATADIR}/tqr350)
 install(FILES ${staged}/${TQR350_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${staged}/${TQR350_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -16,7 +16,7 @@ output="${2:-$root/dist}"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_TESTS=OFF -DTQR350_BENCHMARKS=OFF >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target tqr350 >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tqr350 tqr350-panel >/dev/null
 
 # CPack stages in a folder of the build; only the .deb goes to the output folder.
 staging="$build/debian-package"

@@ -69,8 +69,13 @@ check_sfml_choice "$other_sfml2" -DSFML_DIR="$other_sfml2"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_BENCHMARKS=OFF \
   -DSFML_DIR="$prefix/lib/cmake/SFML" >/dev/null
 cmake --build "$build" -j"$jobs"
-if ! ldd "$build/tqr350" | grep -q "$prefix/lib/libsfml-graphics.so.3"; then
-  echo "SFML 3: $build/tqr350 is not linked against $prefix" >&2
+# The window is the panel program's; tqr350, the command line and the logger, has no SFML.
+if ! ldd "$build/tqr350-panel" | grep -q "$prefix/lib/libsfml-graphics.so.3"; then
+  echo "SFML 3: $build/tqr350-panel is not linked against $prefix" >&2
+  exit 1
+fi
+if ldd "$build/tqr350" | grep -q "libsfml"; then
+  echo "SFML 3: $build/tqr350 is linked against SFML" >&2
   exit 1
 fi
 

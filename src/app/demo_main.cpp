@@ -1,26 +1,24 @@
 // tqr350-demo: the front panel as shipped, except that the serial link looks for ports in a
 // prepared directory (a sysfs-like tree and a device folder) instead of /sys and /dev, so a
 // simulated instrument on a pseudo-terminal shows up as a USB serial port. After the two
-// folders it takes the panel's own options, --no-window (the windowless logger) too.
+// folders it takes the panel's own options, --no-window (the windowless logger) too. Built
+// as tqr350 is: tqr350-demo without a graphics library, which becomes tqr350-demo-panel for
+// the window.
 #include <sys/stat.h>
 
 #include <iostream>
 #include <string>
 
 #include "command_line.hpp"
-#include "display_check.hpp"
-#include "front_panel.hpp"
 #include "headless_logger.hpp"
-#include "leak_check.hpp"
+#include "panel_window.hpp"
 #include "port_list_command.hpp"
-#include "reading_outlets.hpp"
-#include "serial_source.hpp"
-#include "serial_win.hpp"
+#include "serial_port_io.hpp"
+#include "startup_report.hpp"
 
 namespace {
 
 constexpr int badArguments = 2;
-constexpr int startFailed = 1;
 
 bool isDirectory(const std::string& path) {
     struct stat info {};
@@ -59,20 +57,7 @@ int main(int argc, char** argv) {
                   << std::endl;
         return badArguments;
     }
-    ReadingOutlets outlets;  // every outlet is checked, or refused, before the window
-    if (!outlets.start(commandLine, locations)) return badArguments;
-    Serial_win serial(locations);  // discovers the ports before the window opens
-    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
-    if (commandLine.action == CommandAction::RunLogger) return runHeadlessLogger(serial, outlets, *commandLine.portName);
-    DisplayCheck display;
-    if (const std::string problem = display.connect(); !problem.empty()) {
-        std::cerr << problem << std::endl;
-        return startFailed;
-    }
-    SerialSource source(serial, outlets.taker(), commandLine.portName.value_or(""), outlets.measuring(serial));
-    const int status =
-        runFrontPanel(source, outlets.measures(), [&display] { display.release(); }, commandLine.picturesFolder.value_or(""));
-    outlets.stop();
-    checkLeaksWhileLibrariesAreLoaded();
-    return status;
+    StartupReport report({}, false);  // nothing kept: the demo always has its terminal
+    if (commandLine.action == CommandAction::RunLogger) return runLogger(commandLine, locations, report);
+    return runPanelWindow(commandLine, locations, argv, report);
 }

@@ -8,9 +8,12 @@
 #include "read_watcher.hpp"
 #include "reading_outlets.hpp"
 #include "serial_win.hpp"
+#include "startup_report.hpp"
 #include "stop_request.hpp"
 
 namespace {
+
+constexpr int badArguments = 2;
 
 // How long the loop waits for a read, or between looks at the port list while no port is
 // open: a stop is answered within it.
@@ -54,4 +57,13 @@ int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::st
     outlets.stop();
     stopRequestHandled();
     return 0;
+}
+
+int runLogger(const CommandLine& commandLine, const serial_io::PortLocations& locations, StartupReport& report) {
+    ReadingOutlets outlets;  // every outlet is checked, or refused, before the port is looked for
+    if (!outlets.start(commandLine, locations)) return badArguments;
+    Serial_win serial(locations);
+    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
+    report.finish();
+    return runHeadlessLogger(serial, outlets, *commandLine.portName);
 }

@@ -8,8 +8,17 @@
 
 #include <string>
 
+#include "command_line.hpp"
+#include "serial_port_io.hpp"
+
 class ReadingOutlets;
 class Serial_win;
+class StartupReport;
+
+// The logger of a --no-window command line over the ports of locations: its outlets checked
+// and started (the exit status 2 after the error line of one refused), then, the start being
+// over, runHeadlessLogger.
+int runLogger(const CommandLine& commandLine, const serial_io::PortLocations& locations, StartupReport& report);
 
 // Runs until a stop is asked for; returns the exit status, 0.
 int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::string& portName);

@@ -1,4 +1,4 @@
-// The leak check of a build with AddressSanitizer, run when main's work is done rather than
+// The leak check of a build with AddressSanitizer, run once the window is closed rather than
 // at exit. At exit SFML closes the X display, and Mesa then unloads its OpenGL driver
 // (swrast_dri.so): the two blocks that the driver allocates on the first draw and keeps
 // lose the name of their module, so the suppressions by library in tests/lsan.supp cannot

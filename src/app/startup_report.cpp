@@ -4,7 +4,8 @@
 
 StartupReport::StartupReport(std::initializer_list<std::ostream*> streams, bool keep) {
     if (!keep) return;
-    for (std::ostream* stream : streams) taken.emplace_back(stream, stream->rdbuf(&kept));
+    for (std::ostream* stream : streams)
+        if (stream) taken.emplace_back(stream, stream->rdbuf(&kept));
 }
 
 void StartupReport::finish() {

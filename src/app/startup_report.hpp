@@ -13,8 +13,8 @@
 
 class StartupReport {
 public:
-    // With keep, everything written to streams from now on is kept instead; without, the
-    // streams are left alone and nothing is kept.
+    // With keep, everything written to streams (a null one is skipped) from now on is kept
+    // instead; without, the streams are left alone and nothing is kept.
     StartupReport(std::initializer_list<std::ostream*> streams, bool keep);
     ~StartupReport() { finish(); }
     StartupReport(const StartupReport&) = delete;

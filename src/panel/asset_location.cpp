@@ -9,8 +9,9 @@
 #include <windows.h>
 #endif
 
-// The installed assets' folder relative to the executable's folder ("../share/tqr350" for a
-// GNU layout, "." for the Windows zip), set by the build from its install directories.
+// The installed assets' folder relative to the executable's folder ("../../share/tqr350" from
+// the panel program in libexec/tqr350 of a GNU layout, "." for the Windows zip), set by the
+// build from its install directories.
 #ifndef TQR350_ASSETS_FROM_BINARY
 #error "TQR350_ASSETS_FROM_BINARY must be set by the build"
 #endif

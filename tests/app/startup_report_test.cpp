@@ -6,9 +6,10 @@
 
 namespace {
 
+// The null stream: a program that never loads the window library has no stream of its.
 TEST(StartupReport, KeepsTheLinesOfEveryStreamInOrderUntilTheStartIsOver) {
     std::ostringstream output, error;
-    StartupReport report({&output, &error}, true);
+    StartupReport report({&output, nullptr, &error}, true);
     output << "Recording to C:\\logs\\a.csv" << std::endl;
     error << "Failed to load image \"medias/base_white.png\"" << std::endl;
     output << "Error loading font" << std::endl;

@@ -153,17 +153,21 @@ SYSTEM_LIBRARY_FOLDERS = ("/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/")
 
 
 def copy_for_everyone(program, into):
-    """program and the libraries it loads from elsewhere (a build's own SFML), copied into into:
-    the checkout may lie in a folder that another user cannot enter (a clone under /root).
-    Returns the command that runs the copy."""
-    shutil.copy2(program, into)
+    """program, with the panel program it becomes for the window (PROGRAM-panel beside it), and
+    the libraries they load from elsewhere (a build's own SFML), copied into into: the checkout
+    may lie in a folder that another user cannot enter (a clone under /root). Returns the
+    command that runs the copy."""
     libraries = os.path.join(into, "lib")
     os.mkdir(libraries)
-    listing = subprocess.run(["ldd", program], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True,
-                             timeout=60).stdout.decode()
-    for library in re.findall(r"=> (/\S+) \(", listing):
-        if not library.startswith(SYSTEM_LIBRARY_FOLDERS):
-            shutil.copy2(library, libraries)  # the file itself, under the name the loader asks for
+    for part in (program, program + "-panel"):
+        if not os.path.exists(part):
+            continue
+        shutil.copy2(part, into)
+        listing = subprocess.run(["ldd", part], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True,
+                                 timeout=60).stdout.decode()
+        for library in re.findall(r"=> (/\S+) \(", listing):
+            if not library.startswith(SYSTEM_LIBRARY_FOLDERS):
+                shutil.copy2(library, libraries)  # the file itself, under the name the loader asks for
     return ["env", "LD_LIBRARY_PATH=" + libraries, os.path.join(into, os.path.basename(program))]
 
 

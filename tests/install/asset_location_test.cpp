@@ -56,9 +56,10 @@ TEST_F(AssetLocation, WithNeitherTheWorkingFolderIsTriedAsBefore) {
     EXPECT_EQ(chooseAssetFolder(fs::path()), fs::path());
 }
 
-TEST_F(AssetLocation, InstalledCopiesLieInTheDataFolderBesideTheBinaryFolder) {
+// The program that opens the window is installed in libexec/tqr350/.
+TEST_F(AssetLocation, InstalledCopiesLieInTheDataFolderSeenFromThePanelProgramsFolder) {
     const fs::path executable = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(installedAssetFolder(), (executable.parent_path() / "../share/tqr350").lexically_normal());
+    EXPECT_EQ(installedAssetFolder(), (executable.parent_path() / "../../share/tqr350").lexically_normal());
 }
 
 }  // namespace

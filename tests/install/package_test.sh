@@ -2,8 +2,9 @@
 # The Debian package as a user gets it: made by scripts/package.sh from this build, checked by
 # lintian, desktop-file-validate and appstreamcli (an error fails the test), unpacked into a
 # scratch root, and its tqr350 started from an unrelated working folder on the test display:
-# it must show the panel from its installed pictures and exit 0 on a close request; with an
-# installed font missing it must stop as it does in a checkout.
+# it must become the installed panel program, show the panel from its installed pictures and
+# exit 0 on a close request; with an installed font missing it must stop as it does in a
+# checkout.
 # Usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 source_dir="$1" build_dir="$2" version="$3"
@@ -69,11 +70,20 @@ if command -v systemd-analyze >/dev/null; then
   [[ -z "$verify" ]] || fail "systemd-analyze verify: $verify"
 fi
 
-# The unpacked program, started from a folder without medias/ and fonts/.
-program="$root/usr/bin/tqr350"
+# tqr350 is the command line and the windowless logger, without a graphics library; for the
+# window it becomes the panel program in libexec/tqr350/, found relative to itself.
+program="$root/usr/bin/tqr350" panel_program="$root/usr/libexec/tqr350/tqr350-panel"
+[[ -x "$panel_program" ]] || fail "no executable /usr/libexec/tqr350/tqr350-panel in the package"
+graphics=$(readelf -d "$program" | grep NEEDED | grep -E 'lib(GL|OpenGL|X11|xcb|sfml)' || true)
+[[ -z "$graphics" ]] || fail "/usr/bin/tqr350 needs graphics libraries: $graphics"
+
+# The unpacked program, started from a folder without medias/ and fonts/: the same process
+# goes on as the panel program.
 mkdir "$work/elsewhere"
 start_panel "$program" "$work/elsewhere"
 wait_for_window
+[[ "$(readlink "/proc/$PANEL_PID/exe")" == "$panel_program" ]] ||
+  fail "the window's process is not the installed panel program: $(readlink "/proc/$PANEL_PID/exe")"
 expected="$work/expected.png" shot="$work/shot.png"
 convert "$source_dir/medias/base_white.png" "$source_dir/medias/butt_green_off.png" -geometry +593+30 -composite "$expected"
 tries=0
