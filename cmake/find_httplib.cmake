@@ -4,7 +4,8 @@
 #   target_link_libraries(tqr350_http_outlets PRIVATE tqr350::httplib)
 #
 # - Linux: Debian's libcpp-httplib-dev, a split build: the header with a shared library, whose
-#   defines (OpenSSL, zlib, brotli) come from pkg-config and must match it.
+#   defines (OpenSSL, zlib, brotli) come from pkg-config and must match it; OpenSSL's headers
+#   and libraries (libssl-dev), which its header includes, come along.
 # - Windows: the whole header-only httplib.h that scripts/build-windows-deps.sh takes from
 #   Debian's cpp-httplib source package (its http group), with OpenSSL's static libssl and
 #   libcrypto of its mqtt group; both prefixes must be in CMAKE_PREFIX_PATH. HTTPS checks the
@@ -20,8 +21,9 @@ add_library(tqr350::httplib INTERFACE IMPORTED GLOBAL)
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TQR350_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+  find_package(OpenSSL REQUIRED)
   set_target_properties(tqr350::httplib PROPERTIES
-    INTERFACE_LINK_LIBRARIES "PkgConfig::TQR350_HTTPLIB;Threads::Threads")
+    INTERFACE_LINK_LIBRARIES "PkgConfig::TQR350_HTTPLIB;OpenSSL::SSL;Threads::Threads")
   return()
 endif()
 
