@@ -272,7 +272,7 @@ def unpack(zip_path, into):
     for entry in ["tqr350.exe", "README.txt", "medias/base_white.png", "medias/butt_blue_off.png",
                   "medias/butt_green_off.png", "fonts/DejaVuSansMono.ttf", "fonts/7segment.ttf",
                   "fonts/LICENSE-DejaVu.txt", "fonts/LICENSE-7segment.txt", "licenses/openssl/LICENSE.txt",
-                  "licenses/mosquitto/epl-v20", "licenses/mosquitto/edl-v10"]:
+                  "licenses/mosquitto/epl-v20", "licenses/mosquitto/edl-v10", "licenses/cpp-httplib/LICENSE"]:
         check(os.path.isfile(os.path.join(folder, entry)), "the zip has no %s" % entry)
     return folder
 
