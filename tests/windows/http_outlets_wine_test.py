@@ -107,7 +107,7 @@ def scraped_channels(metrics_port):
 def logger_serves_metrics_and_writes_line_protocol(folder, wine, instrument, port):
     """tqr350.exe --no-window --port COM5 --metrics 127.0.0.1:P --influx http://127.0.0.1:Q/write?db=lab:
     a scrape shows the driver's values as sent and the port open; the endpoint takes points of
-    those values at microsecond times with precision=u."""
+    those values at microsecond times with precision=u; a second logger cannot take the port."""
     endpoint = WriteEndpoint()
     metrics_port = free_loopback_port()
     logger = stdout = stderr = None
@@ -127,6 +127,13 @@ def logger_serves_metrics_and_writes_line_protocol(folder, wine, instrument, por
         except Exception:
             print("logger's stdout:\n%s\nstderr:\n%s" % (stdout.dump(), stderr.dump()), file=sys.stderr)
             raise
+        # A second logger on the same metrics port is refused: the first holds it exclusively.
+        second = subprocess.run([wine, "tqr350.exe", "--no-window", "--port", "COM9", "--metrics",
+                                 "127.0.0.1:%d" % metrics_port], cwd=folder, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=WAIT)
+        check(second.returncode == 2 and second.stdout.splitlines() ==
+              [b"Error: Cannot serve metrics on 127.0.0.1:%d: Address already in use" % metrics_port],
+              "a second logger on the metrics port: status %s, %r" % (second.returncode, second.stdout))
         check(kind == "text/plain; version=0.0.4; charset=utf-8", "the page's content type was %r" % kind)
         check(port_open == ["1"], "tqr350_port_open: %r" % port_open)
         queries, lines = endpoint.taken()
