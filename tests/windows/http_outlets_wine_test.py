@@ -87,11 +87,20 @@ class WriteEndpoint:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def without_display():
+    return {name: value for name, value in os.environ.items() if name != "DISPLAY"}  # the logger needs none
+
+
 def start_logger(folder, wine, arguments):
-    environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
-    logger = subprocess.Popen([wine, "tqr350.exe", "--no-window"] + arguments, cwd=folder, env=environment,
+    logger = subprocess.Popen([wine, "tqr350.exe", "--no-window"] + arguments, cwd=folder, env=without_display(),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return logger, LineLog(logger.stdout, "stdout"), LineLog(logger.stderr, "stderr")
+
+
+def run_logger(folder, wine, arguments):
+    """A logger run that is expected to end by itself, with its output in one stream."""
+    return subprocess.run([wine, "tqr350.exe", "--no-window"] + arguments, cwd=folder, env=without_display(),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=WAIT)
 
 
 def scraped_channels(metrics_port):
@@ -102,6 +111,15 @@ def scraped_channels(metrics_port):
     channels = dict(re.findall(r'^tqr350_channel_volts\{port="COM5",channel="(C[1-4])"\} (\S+)$', page, re.M))
     port_open = re.findall(r'^tqr350_port_open\{port="COM5"\} (\S+)$', page, re.M)
     return channels, kind, port_open
+
+
+def scrape_with_values(metrics_port):
+    """A scrape whose channels are the driver's values as sent, else None."""
+    try:
+        scrape = scraped_channels(metrics_port)
+    except OSError:
+        return None
+    return scrape if scrape[0] == dict(zip(["C1", "C2", "C3", "C4"], VALUES)) else None
 
 
 def logger_serves_metrics_and_writes_line_protocol(folder, wine, instrument, port):
@@ -117,10 +135,8 @@ def logger_serves_metrics_and_writes_line_protocol(folder, wine, instrument, por
                                                              "127.0.0.1:%d" % metrics_port, "--influx", endpoint.url()])
         try:
             stdout.wait_for(("Serial_win::clear() %s port\r" % port).encode())
-            channels, kind, port_open = wait_until(
-                "a scrape with the driver's values",
-                lambda: (lambda scrape: scrape if scrape[0] == dict(zip(["C1", "C2", "C3", "C4"], VALUES)) else None)(
-                    scraped_channels(metrics_port)))
+            _, kind, port_open = wait_until("a scrape with the driver's values",
+                                            lambda: scrape_with_values(metrics_port))
             stdout.wait_for(("InfluxDB: writing to 127.0.0.1:%d\r" % endpoint.port).encode())
             wait_until("points of the driver's values", lambda: len([
                 line for line in endpoint.taken()[1] if POINT.fullmatch(line)]) >= 3)
@@ -128,9 +144,7 @@ def logger_serves_metrics_and_writes_line_protocol(folder, wine, instrument, por
             print("logger's stdout:\n%s\nstderr:\n%s" % (stdout.dump(), stderr.dump()), file=sys.stderr)
             raise
         # A second logger on the same metrics port is refused: the first holds it exclusively.
-        second = subprocess.run([wine, "tqr350.exe", "--no-window", "--port", "COM9", "--metrics",
-                                 "127.0.0.1:%d" % metrics_port], cwd=folder, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=WAIT)
+        second = run_logger(folder, wine, ["--port", "COM9", "--metrics", "127.0.0.1:%d" % metrics_port])
         check(second.returncode == 2 and second.stdout.splitlines() ==
               [b"Error: Cannot serve metrics on 127.0.0.1:%d: Address already in use" % metrics_port],
               "a second logger on the metrics port: status %s, %r" % (second.returncode, second.stdout))
@@ -155,10 +169,7 @@ def metrics_port_taken_and_https_certificate_refused(folder, wine, instrument, p
         taken.bind(("127.0.0.1", 0))
         taken.listen()
         where = "127.0.0.1:%d" % taken.getsockname()[1]
-        environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
-        refused = subprocess.run([wine, "tqr350.exe", "--no-window", "--port", port, "--metrics", where], cwd=folder,
-                                 env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                 stderr=subprocess.STDOUT, timeout=WAIT)
+        refused = run_logger(folder, wine, ["--port", port, "--metrics", where])
     check(refused.returncode == 2 and refused.stdout.splitlines() ==
           [("Error: Cannot serve metrics on %s: Address already in use" % where).encode()],
           "a taken metrics port: status %s, %r" % (refused.returncode, refused.stdout))
