@@ -186,7 +186,7 @@ def outside_the_glass(shot, art):
 
 
 # DLLs that every Windows has; tqr350.exe may import nothing else.
-SYSTEM_DLLS = {"advapi32.dll", "cfgmgr32.dll", "comctl32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
+SYSTEM_DLLS = {"advapi32.dll", "cfgmgr32.dll", "comctl32.dll", "crypt32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
                "msvcrt.dll", "ntdll.dll", "ole32.dll", "opengl32.dll", "setupapi.dll", "shell32.dll",
                "user32.dll", "winmm.dll", "ws2_32.dll"}
 WINDOWS_GUI_SUBSYSTEM = 2
