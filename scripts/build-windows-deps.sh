@@ -2,8 +2,10 @@
 # Cross-builds, for 64-bit Windows and statically, the libraries that the Windows build links,
 # from Debian 12's own source packages (apt-get source, which checks them against their .dsc):
 #  - FreeType and SFML 2.5.1 (with the fix in cmake/patches/sfml-2.5-mingw-opengl32.patch);
-#  - libmosquitto, the MQTT client library, with TLS through OpenSSL (library only).
-# Prints their prefixes as one CMAKE_PREFIX_PATH value ("panel;mqtt") on standard output; its
+#  - libmosquitto, the MQTT client library, with TLS through OpenSSL (library only);
+#  - cpp-httplib's header-only httplib.h (the HTTP outlets), which needs no build: its HTTPS
+#    goes through the OpenSSL above, which the project's CMake finds in the mqtt group.
+# Prints their prefixes as one CMAKE_PREFIX_PATH value ("panel;mqtt;http") on standard output; its
 # progress goes to standard error. A deb-src entry for bookworm is added to APT's sources when
 # none is there.
 #
@@ -14,7 +16,9 @@
 # build steps. An entry counts only when its file "stamp" holds the key: it is built in a
 # temporary folder beside it, checked, stamped, and only then renamed into place, so an
 # interrupted build leaves no entry that looks complete. A lock keeps two runs from building
-# the same entry at once. Older entries stay until deleted.
+# the same entry at once. Older entries stay until deleted. A group's key covers its own
+# packages and steps only: adding a group (http came after panel and mqtt) leaves the others'
+# keys, and so their entries, as they were.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
@@ -218,6 +222,22 @@ build_mqtt_group() {
   check_mqtt_prefix "$work"
 }
 
+# build_http_group <work>: httplib.h and its licence into <work>/prefix. Debian's binary
+# package is a split build (declarations in the header, the rest in a shared library); the
+# source package's httplib.h is the whole header-only library, with Debian's patches applied.
+build_http_group() {
+  local work="$1" prefix="$1/prefix"
+  echo "cpp-httplib for Windows, from Debian's cpp-httplib source package (${dsc_name[cpp-httplib]})"
+  local httplib
+  httplib="$(fetch_source cpp-httplib "$work")"
+  local version
+  version="$(upstream_version cpp-httplib)"
+  grep -q "^#define CPPHTTPLIB_VERSION \"${version%%+*}\"" "$httplib/httplib.h" ||
+    { echo "$httplib/httplib.h is not version ${version%%+*}" >&2; return 1; }
+  install -D -m 644 "$httplib/httplib.h" "$prefix/include/httplib.h"
+  install -D -m 644 "$httplib/LICENSE" "$prefix/share/licenses/cpp-httplib/LICENSE"
+}
+
 work=""  # the temporary folder of a build, removed when the script ends before its rename
 cached=""
 
@@ -261,10 +281,12 @@ cached_prefix() {
 trap '[[ -z "$work" ]] || rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 ensure_source_entry
-find_dscs freetype libsfml openssl mosquitto
+find_dscs freetype libsfml openssl mosquitto cpp-httplib
 cached_prefix panel build_panel_group \
   "$(declare -f cross_cmake build_panel_group relocate_pkgconfig; cat "$sfml_patch")" freetype libsfml
 panel_prefix="$cached"
 cached_prefix mqtt build_mqtt_group \
   "$(declare -f build_openssl build_mosquitto build_mqtt_group relocate_pkgconfig)" openssl mosquitto
-echo "$panel_prefix;$cached" >&3
+mqtt_prefix="$cached"
+cached_prefix http build_http_group "$(declare -f build_http_group)" cpp-httplib
+echo "$panel_prefix;$mqtt_prefix;$cached" >&3

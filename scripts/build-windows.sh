@@ -4,7 +4,7 @@
 # the fonts' licences, and README.txt. Prints the zip's path on standard output, and its
 # progress on standard error.
 #
-# FreeType, SFML, and libmosquitto with OpenSSL, for Windows come from
+# FreeType, SFML, libmosquitto with OpenSSL, and cpp-httplib, for Windows come from
 # scripts/build-windows-deps.sh, which builds them from Debian 12's own source packages once
 # and keeps them in a cache outside the clone.
 set -euo pipefail
@@ -22,7 +22,7 @@ build_panel() {
   # The cache entries' names change with their sources: what was found in older ones goes.
   cmake -S "$root" -B "$build/panel" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$deps_prefixes" \
-    -U 'SFML_*' -U 'FREETYPE_*' -U 'MOSQUITTO_*' \
+    -U 'SFML_*' -U 'FREETYPE_*' -U 'MOSQUITTO_*' -U 'HTTPLIB_*' \
     -DSFML_STATIC_LIBRARIES=TRUE -DTQR350_TESTS=OFF -DTQR350_BENCHMARKS=OFF >/dev/null
   nice -n 10 cmake --build "$build/panel" --target tqr350 -j"$jobs" >/dev/null
 }

@@ -1,10 +1,8 @@
 #include "metrics_outlet.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -13,6 +11,7 @@
 
 #include "console_text.hpp"
 #include "epoch_time_text.hpp"
+#include "socket_error.hpp"
 
 namespace {
 
@@ -94,23 +93,26 @@ bool MetricsOutlet::start(const ListenAddress& address, std::string& problem) {
     http.set_write_timeout(writeTimeoutSeconds, 0);
     http.set_keep_alive_timeout(keepAliveSeconds);
     http.set_payload_max_length(payloadLimit);
-#ifndef _WIN32
-    // httplib's default on POSIX is SO_REUSEPORT, which lets a second program listen on the
-    // same port and take half the scrapes; SO_REUSEADDR alone only allows a quick restart.
-    // (On Windows its default is already SO_EXCLUSIVEADDRUSE.)
+    // httplib's defaults let a second program take the port: on POSIX SO_REUSEPORT (it would
+    // take half the scrapes); on Windows SO_REUSEADDR, after which its SO_EXCLUSIVEADDRUSE is
+    // refused (the two exclude each other), so another socket may bind over this one. Here
+    // only a quick restart is allowed, which Windows allows anyway.
     http.set_socket_options([](socket_t socket) {
         int yes = 1;
+#ifdef _WIN32
+        setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
+#else
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
 #endif
+    });
     http.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(metricsText(snapshot()), metricsContentType);
     });
-    errno = 0;
+    clearSocketError();
     if (!http.bind_to_port(address.host.c_str(), address.port)) {
-        const int error = errno;
-        problem = "Cannot serve metrics on " + consoleSafe(address.text()) +
-                  (error != 0 ? std::string(": ") + std::strerror(error) : std::string(": the address is not usable"));
+        const std::string reason = socketErrorText();
+        problem = "Cannot serve metrics on " + consoleSafe(address.text()) + ": " +
+                  (reason.empty() ? std::string("the address is not usable") : reason);
         server.reset();
         return false;
     }

@@ -5,13 +5,13 @@
 
 #include <httplib.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -198,16 +198,53 @@ TEST(InfluxOutlet, AWrongTokenIsRetriedAndSaidOnce) {
 }
 
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
-// An https:// database whose certificate no CA of the system signed is not written to.
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+namespace {
+
+template <class T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, std::integral_constant<decltype(Free), Free>>;
+
+// A self-signed certificate of 127.0.0.1 (with its IP address as subjectAltName) and its key,
+// made here with OpenSSL's library so that the test needs no openssl program (none under Wine).
+bool writeSelfSignedCertificate(const std::string& certificatePath, const std::string& keyPath) {
+    Owned<EVP_PKEY, EVP_PKEY_free> key(EVP_EC_gen("P-256"));
+    Owned<X509, X509_free> certificate(X509_new());
+    if (!key || !certificate) return false;
+    X509* made = certificate.get();
+    X509_set_version(made, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(made), 1);
+    X509_gmtime_adj(X509_getm_notBefore(made), -60);
+    X509_gmtime_adj(X509_getm_notAfter(made), 24 * 3600);
+    X509_set_pubkey(made, key.get());
+    X509_NAME* name = X509_get_subject_name(made);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(made, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, made, made, nullptr, nullptr, 0);
+    Owned<X509_EXTENSION, X509_EXTENSION_free> alternative(
+        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1"));
+    if (!alternative || !X509_add_ext(made, alternative.get(), -1) || !X509_sign(made, key.get(), EVP_sha256()))
+        return false;
+    Owned<BIO, BIO_free_all> certificateFile(BIO_new_file(certificatePath.c_str(), "w"));
+    Owned<BIO, BIO_free_all> keyFile(BIO_new_file(keyPath.c_str(), "w"));
+    return certificateFile && keyFile && PEM_write_bio_X509(certificateFile.get(), made) &&
+           PEM_write_bio_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+}
+
+}  // namespace
+
+// An https:// database whose certificate no CA of the system signed is not written to (on
+// Windows: none of its certificate store).
 TEST(InfluxOutlet, AnHttpsCertificateIsChecked) {
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tqr350-influx-tls-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("tqr350-influx-tls-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     const std::string key = (folder / "key.pem").string(), certificate = (folder / "cert.pem").string();
-    const std::string command = std::string(TQR350_OPENSSL) + " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-                                "-nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                                key + " -out " + certificate + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(writeSelfSignedCertificate(certificate, key));
     httplib::SSLServer server(certificate.c_str(), key.c_str());
     std::atomic<int> writes{0};
     server.Post("/write", [&](const httplib::Request&, httplib::Response& response) {

@@ -10,7 +10,8 @@ end-to-end tests judge the Linux build (tests/e2e/panel_harness.py does the work
 
 The port list's re-read is tested too: COM5's registry values are removed and added again
 while the panel runs (tqr350.exe --port COM5 waits for it and connects once it is listed). And
-the windowless logger publishes to a loopback broker (logger_wine_test.py), and a small
+the windowless logger publishes to a loopback broker (logger_wine_test.py) and serves /metrics
+and writes line protocol (http_outlets_wine_test.py), and a small
 recording is played back (--replay) and recorded again.
 
 Usage: panel_wine_test.py ZIP WINE      (inside instrument_driver.py, in a prepared prefix)
@@ -41,6 +42,8 @@ from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON,  # noqa: E402
                            PanelRun, PrivateDisplay, TestFailure, check, wait_until)
 from exe_start_checks import exe_carries_the_application_icon, start_up_failure_shows_a_message_box  # noqa: E402
 from logger_wine_test import logger_publishes_to_a_loopback_broker  # noqa: E402
+from http_outlets_wine_test import (logger_serves_metrics_and_writes_line_protocol,  # noqa: E402
+                                    metrics_port_taken_and_https_certificate_refused)
 
 PORT = "COM5"
 FIRST_VALUES = ["1.111", "2.222", "3.333", "4.444"]
@@ -183,7 +186,7 @@ def outside_the_glass(shot, art):
 
 
 # DLLs that every Windows has; tqr350.exe may import nothing else.
-SYSTEM_DLLS = {"advapi32.dll", "cfgmgr32.dll", "comctl32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
+SYSTEM_DLLS = {"advapi32.dll", "cfgmgr32.dll", "comctl32.dll", "crypt32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
                "msvcrt.dll", "ntdll.dll", "ole32.dll", "opengl32.dll", "setupapi.dll", "shell32.dll",
                "user32.dll", "winmm.dll", "ws2_32.dll"}
 WINDOWS_GUI_SUBSYSTEM = 2
@@ -269,7 +272,7 @@ def unpack(zip_path, into):
     for entry in ["tqr350.exe", "README.txt", "medias/base_white.png", "medias/butt_blue_off.png",
                   "medias/butt_green_off.png", "fonts/DejaVuSansMono.ttf", "fonts/7segment.ttf",
                   "fonts/LICENSE-DejaVu.txt", "fonts/LICENSE-7segment.txt", "licenses/openssl/LICENSE.txt",
-                  "licenses/mosquitto/epl-v20", "licenses/mosquitto/edl-v10"]:
+                  "licenses/mosquitto/epl-v20", "licenses/mosquitto/edl-v10", "licenses/cpp-httplib/LICENSE"]:
         check(os.path.isfile(os.path.join(folder, entry)), "the zip has no %s" % entry)
     return folder
 
@@ -423,10 +426,11 @@ def replay_plays_a_recording(folder, wine):
               "the replay recorded again has other readings")
 
 
-def logger_publishes_under_wine(folder, wine):
+def with_instrument(case, folder, wine):
+    """Runs case(folder, wine, instrument, PORT) with a session of the instrument driver."""
     instrument = Instrument()
     try:
-        logger_publishes_to_a_loopback_broker(folder, wine, instrument, PORT)
+        case(folder, wine, instrument, PORT)
     finally:
         instrument.close()
 
@@ -470,7 +474,12 @@ def main():
             ("zip_panel_under_wine", lambda: whole_run(folder, wine, reference())),
             ("port_plugged_in_and_out_while_running",
              lambda: port_plugged_in_and_out_while_running(folder, wine, reference())),
-            ("logger_publishes_to_a_loopback_broker", lambda: logger_publishes_under_wine(folder, wine)),
+            ("logger_publishes_to_a_loopback_broker",
+             lambda: with_instrument(logger_publishes_to_a_loopback_broker, folder, wine)),
+            ("logger_serves_metrics_and_writes_line_protocol",
+             lambda: with_instrument(logger_serves_metrics_and_writes_line_protocol, folder, wine)),
+            ("metrics_port_taken_and_https_certificate_refused",
+             lambda: with_instrument(metrics_port_taken_and_https_certificate_refused, folder, wine)),
             ("replay_plays_a_recording", lambda: replay_plays_a_recording(folder, wine)),
         ]
         failed = 0
