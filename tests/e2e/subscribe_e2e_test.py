@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 from logger_e2e_test import LoggerRun, rows_of, without_display
-from mqtt_broker import Broker
+from mqtt_broker import Broker, certificate_broker_settings, make_certificates
 from panel_e2e_test import wait_for_start
 from panel_harness import WAIT, check, env_path, run_cases, wait_until
 from recording_e2e_test import HEADER, TIME_ZONE, read_bytes
@@ -48,10 +48,14 @@ def wait_for_unlinked(run):
                         lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
 
 
-def publish(broker, payload, topic=READINGS, retain=False):
+def publish(broker, payload, topic=READINGS, retain=False, certificates=None):
+    """certificates: the folder of make_certificates, for a broker that wants bench1's."""
+    tls = [] if certificates is None else [
+        "--cafile", os.path.join(certificates, "ca.crt"), "--cert", os.path.join(certificates, "bench1.crt"),
+        "--key", os.path.join(certificates, "bench1.key")]
     # mosquitto_pub reads no empty message from stdin: -n sends one.
     subprocess.run([env_path("TQR350_MOSQUITTO_PUB"), "-h", "127.0.0.1", "-p", str(broker.port), "-t", topic, "-q",
-                    "1", "-s" if payload else "-n"] + (["-r"] if retain else []), input=payload, check=True,
+                    "1", "-s" if payload else "-n"] + (["-r"] if retain else []) + tls, input=payload, check=True,
                    timeout=WAIT, stdout=subprocess.DEVNULL)
 
 
@@ -194,6 +198,45 @@ def hostile_payloads_are_refused_and_never_shown():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def client_certificate_admits_the_panel():
+    """A broker that admits clients by certificate (require_certificate): with --mqtt-ca,
+    --mqtt-cert and --mqtt-key the panel subscribes and records the logger's readings; with a
+    certificate of another CA it is turned away with one line and keeps retrying."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    make_certificates(work)
+    broker = Broker(certificate_broker_settings(work)).start()
+    panel = None
+    try:
+        url = "mqtts://127.0.0.1:%d/%s" % (broker.port, PREFIX)
+
+        def certificate(name):
+            return ["--mqtt-ca", os.path.join(work, "ca.crt"), "--mqtt-cert", os.path.join(work, name + ".crt"),
+                    "--mqtt-key", os.path.join(work, name + ".key")]
+        shown = os.path.join(work, "shown.csv")
+        panel = SubscribeRun(["--subscribe", url, "--record", shown] + certificate("bench1"))
+        panel.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        publish(broker, b"online", STATUS, retain=True, certificates=work)
+        wait_for_linked(panel)
+        publish(broker, (GOOD % 1).encode(), certificates=work)
+        wait_until("the reading recorded", lambda: len(shown_rows(shown)) >= 1)
+        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]],
+              "rows: %r" % rows_of(shown))
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        panel.close()
+
+        panel = SubscribeRun(["--subscribe", url] + certificate("stranger"))
+        refused = ("MQTT: cannot connect to the broker at 127.0.0.1:%d: " % broker.port).encode()
+        wait_until("the refusal said", lambda: any(line.startswith(refused) and line.endswith(b"; retrying")
+                                                    for line in panel.stdout.snapshot()))
+        check(not any(line.startswith(b"MQTT: connected") for line in panel.stdout.snapshot()),
+              "a stranger was admitted:\n%s" % panel.stdout.dump())
+        check(panel.close_window() == 0, "the refused panel did not end cleanly")
+    finally:
+        close_all(panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def subscribe_refuses_what_it_cannot_combine():
     """Refused at start with status 2 and one line, before any window: the prefix --publish
     publishes to, a bad URL, and the options of another source."""
@@ -221,5 +264,6 @@ def subscribe_refuses_what_it_cannot_combine():
 if __name__ == "__main__":
     CASES = {case.__name__: case for case in (
         logger_readings_reach_the_panel_exactly_and_in_order, killed_logger_and_restarted_broker,
-        hostile_payloads_are_refused_and_never_shown, subscribe_refuses_what_it_cannot_combine)}
+        hostile_payloads_are_refused_and_never_shown, client_certificate_admits_the_panel,
+        subscribe_refuses_what_it_cannot_combine)}
     sys.exit(run_cases(CASES, sys.argv))
