@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the tests that need no window (the serial link with its reader thread, the readings,
-# the text, the status line's text, the publisher with its network thread against a real
-# broker, the database courier against an endpoint in its process) with ThreadSanitizer in
-# build-tsan/, and runs them. Passes
+# the text, the status line's text, the publisher and the subscriber with their network threads
+# against a real broker, the sources without a window (a published reading read, a portless
+# link's readings handed on), the database courier against an endpoint in its process) with
+# ThreadSanitizer in build-tsan/, and runs them. Passes
 # only when every test passes and ThreadSanitizer reports nothing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
 programs=(tests/serial/tqr350_serial_tests tests/readings/readings_tests tests/text/text_tests
-          tests/panel/panel_text_tests tests/publish/tqr350_publish_tests tests/outlets/outlets_tests)
+          tests/panel/panel_text_tests tests/publish/tqr350_publish_tests tests/outlets/outlets_tests
+          tests/sources/sources_tests)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_TSAN=ON -DTQR350_PANEL=OFF \
   -DTQR350_BENCHMARKS=OFF >/dev/null
