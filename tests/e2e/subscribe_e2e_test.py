@@ -60,7 +60,9 @@ def publish(broker, payload, topic=READINGS, retain=False, certificates=None):
 
 
 def shown_rows(path):
-    return rows_of(path) if os.path.exists(path) else []
+    """The rows recorded so far; none while the file is missing or still empty (the recorder
+    writes its header with the first row)."""
+    return rows_of(path) if os.path.exists(path) and os.path.getsize(path) > 0 else []
 
 
 def close_all(*parts):
@@ -184,7 +186,7 @@ def hostile_payloads_are_refused_and_never_shown():
                                for line in panel.stdout.snapshot()))
         publish(broker, (GOOD % 1).encode())
         publish(broker, (GOOD % 1).encode().replace(b'"seq":1', b'"seq":2'))
-        wait_until("the good readings recorded", lambda: os.path.exists(shown) and len(rows_of(shown)) >= 2)
+        wait_until("the good readings recorded", lambda: len(shown_rows(shown)) >= 2)
         check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
               "rows other than the good readings: %r" % rows_of(shown))
         panel.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
