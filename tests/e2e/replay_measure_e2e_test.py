@@ -16,6 +16,7 @@ from fractions import Fraction
 
 from glass_modes_e2e_test import C1_MARK_AREA, TABLE_AREA, reddish_pixels, settle
 from measure_e2e_test import limit_lines, summary_lines
+from mqtt_broker import Broker, Subscriber
 from panel_harness import check, run_cases
 from replay_e2e_test import ReplayRun, ended_line, write_rows
 
@@ -41,6 +42,21 @@ def volts_text(hundredths):
 
 def file_rows():
     return [[Fraction(h, 100) for h in hundredths_of_row(i)] for i in range(ROWS)]
+
+
+def band_changes(rows, bands):
+    """(channel, state, value) each time a channel leaves its band or comes back, as the broker's
+    alarms give them; each channel starts within."""
+    changes, places = [], {}
+    for row in rows:
+        for channel, (low, high) in sorted(bands.items()):
+            value = row[channel]
+            place = "above" if high is not None and value > high else "below" if low is not None and value < low \
+                else "within"
+            if place != places.get(channel, "within"):
+                places[channel] = place
+                changes.append(("C%d" % (channel + 1), place, float(value)))
+    return changes
 
 
 def statistics_after(log, line, occurrence=1):
@@ -98,5 +114,36 @@ def replay_statistics_and_limits_are_the_files():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def replay_publishes_its_readings_and_alarms():
+    """With --publish, a replay sends every row played to PREFIX/readings and each change of a
+    band to PREFIX/alarms with the value that made it, as a port's readings do."""
+    work = tempfile.mkdtemp(prefix="tqr350-replay-measure-")
+    broker = Broker().start()
+    subscriber = replay = None
+    try:
+        played = os.path.join(work, NAME)
+        write_rows(played, ROWS, 50, values=lambda i: ",".join(volts_text(h) for h in hundredths_of_row(i)))
+        rows = file_rows()
+        subscriber = Subscriber(broker, "lab/replay/#")
+        replay = ReplayRun(["--replay", played, "--speed", "100", "--publish", broker.url("lab/replay")] + LIMITS)
+        replay.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        replay.play()
+        replay.stdout.wait_for(ended_line(NAME, ROWS, 0))
+        readings = subscriber.wait_for_readings("lab/replay/readings", ROWS)
+        check([[reading["C%d" % c] for c in range(1, 5)] for reading in readings] ==
+              [[float(value) for value in row] for row in rows], "the readings published differ from the file's")
+        expected = band_changes(rows, BANDS)
+        alarms = subscriber.wait_for_readings("lab/replay/alarms", len(expected))
+        check([(alarm["channel"], alarm["state"], alarm["value"]) for alarm in alarms] == expected,
+              "alarms: %r\nexpected: %r" % (alarms, expected))
+        check(replay.close_window() == 0, "the replaying panel did not end cleanly")
+    finally:
+        for part in (replay, subscriber, broker):
+            if part:
+                part.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
-    sys.exit(run_cases({case.__name__: case for case in [replay_statistics_and_limits_are_the_files]}, sys.argv))
+    sys.exit(run_cases({case.__name__: case for case in [
+        replay_statistics_and_limits_are_the_files, replay_publishes_its_readings_and_alarms]}, sys.argv))
