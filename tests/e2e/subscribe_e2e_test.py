@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 
+from glass_modes_e2e_test import C1_MARK_AREA, reddish_pixels
 from logger_e2e_test import LoggerRun, rows_of, without_display
 from mqtt_broker import Broker, certificate_broker_settings, make_certificates
 from panel_e2e_test import wait_for_start
@@ -164,8 +165,8 @@ HOSTILE = [
 def hostile_payloads_are_refused_and_never_shown():
     """Each hostile payload is refused with its reason, one line each while few, a flood held
     back to a summary; the good readings after them are the only rows recorded, and the only
-    ones measured (--limit, the statistics at the end); the status alone (no logger) lights
-    LINK."""
+    ones measured (--limit, its HI mark, the statistics at the end); the status alone (no
+    logger) lights LINK."""
     os.environ["TZ"] = TIME_ZONE
     work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
     broker = Broker().start()
@@ -190,6 +191,7 @@ def hostile_payloads_are_refused_and_never_shown():
         check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
               "rows other than the good readings: %r" % rows_of(shown))
         panel.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
+        panel.wait_for_screen("C1 marked HI on the readout", lambda shot: reddish_pixels(shot, C1_MARK_AREA) > 20)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
         check(b"Statistics lab/bench1 C1: n 2, min 0.53, max 0.53, avg 0.530, sd 0.000, pp 0.00 V"
               in panel.stdout.snapshot(), "no statistics of the two readings:\n%s" % panel.stdout.dump())
