@@ -67,18 +67,17 @@ std::optional<std::string>* valueSlot(CommandLine& line, const std::string& opti
 
 // What the options given together do not allow; empty when they fit.
 std::string combinationProblem(const CommandLine& line, bool noWindow) {
-    if (!line.publishUrl) {
-        // A subscription takes the broker's CA and the password as publishing does.
-        const bool subscribing = line.subscribeUrl.has_value();
-        const std::pair<bool, const char*> needsPublish[] = {
-            {line.mqttCaFile.has_value() && !subscribing, "--mqtt-ca"},
-            {line.mqttPasswordFile.has_value() && !subscribing, "--mqtt-password-file"},
-            {line.mqttCertFile.has_value(), "--mqtt-cert"},
-            {line.mqttKeyFile.has_value(), "--mqtt-key"},
-            {line.haDiscovery, "--ha-discovery"}};
-        for (const auto& [given, option] : needsPublish)
-            if (given) return std::string(option) + " needs --publish URL";
+    // A subscription reaches its broker with the CA, the client's certificate and the password
+    // that publishing takes.
+    if (!line.publishUrl && !line.subscribeUrl) {
+        const std::pair<bool, const char*> needsBroker[] = {{line.mqttCaFile.has_value(), "--mqtt-ca"},
+                                                            {line.mqttPasswordFile.has_value(), "--mqtt-password-file"},
+                                                            {line.mqttCertFile.has_value(), "--mqtt-cert"},
+                                                            {line.mqttKeyFile.has_value(), "--mqtt-key"}};
+        for (const auto& [given, option] : needsBroker)
+            if (given) return std::string(option) + " needs --publish URL or --subscribe URL";
     }
+    if (line.haDiscovery && !line.publishUrl) return "--ha-discovery needs --publish URL";
     if (line.mqttCertFile.has_value() != line.mqttKeyFile.has_value())
         return line.mqttCertFile ? "--mqtt-cert needs --mqtt-key FILE, its private key"
                                  : "--mqtt-key needs --mqtt-cert FILE, its certificate";
@@ -190,10 +189,11 @@ std::string usageText() {
            "                 malformed rows are reported with their line and skipped\n"
            "  --speed N      play the --replay FILE N times faster (1 to 1000)\n"
            "  --subscribe URL  show a logger's readings from PREFIX/readings on the broker\n"
-           "                 of URL (the form of --publish, with --mqtt-ca and\n"
-           "                 --mqtt-password-file); LINK is lit while the broker is\n"
-           "                 connected and PREFIX/status is \"online\"; messages that are\n"
-           "                 not a valid reading are counted and reported, never shown\n"
+           "                 of URL (the form of --publish, with --mqtt-ca, --mqtt-cert,\n"
+           "                 --mqtt-key and --mqtt-password-file); LINK is lit while\n"
+           "                 the broker is connected and PREFIX/status is \"online\";\n"
+           "                 messages that are not a valid reading are counted and\n"
+           "                 reported, never shown\n"
            "  --list         print the serial ports found, one a line, and exit\n"
            "  --version      print the version and exit\n"
            "  -h, --help     print this text and exit\n"

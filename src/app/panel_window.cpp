@@ -71,17 +71,18 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
         display.release();
         report.finish();
     };
+    // The serial port's reads reach the measures as its reader hands them; a source without a
+    // port hands each reading on as a read of its own (PortlessLink).
     std::unique_ptr<ReadingSource> source;
-    if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.taker());
+    if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.portless(player.name()));
     else if (commandLine.subscribeUrl)
-        source = std::make_unique<SubscribeSource>(subscriber, subscribed, subscriptionTaker(outlets, subscribed),
+        source = std::make_unique<SubscribeSource>(subscriber, subscribed, outlets.portless(subscribed.prefix),
                                                    std::cout);
     else
         source = std::make_unique<SerialSource>(serial, outlets.taker(), commandLine.portName.value_or(""),
                                                 outlets.measuring(serial));
     const int status = runFrontPanel(*source, outlets.measures(), started, commandLine.picturesFolder.value_or(""));
     source.reset();
-    if (commandLine.subscribeUrl) endMeasuring(outlets, subscribed);
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
     return status;

@@ -73,6 +73,20 @@ ReadWatcher ReadingOutlets::measuring(Serial_win& serial) {
     };
 }
 
+PortlessOutputs ReadingOutlets::portless(const std::string& linkName) {
+    ReadingMeasures* target = measured.get();
+    PortlessOutputs outputs{linkName, taker(), {}, {}};
+    outputs.watcher = [target, linkName](const ReadResult& read, const ReadingsOfRead& taken) {
+        target->takeRead(read, taken, linkName);
+    };
+    // In a port's order: the outlets hear of the close before the statistics are printed.
+    outputs.linkChanged = [this, target, linkName](const std::string& opened) {
+        portChanged(opened);
+        if (opened.empty()) target->portClosed(linkName);
+    };
+    return outputs;
+}
+
 void ReadingOutlets::stop() {
     for (const auto& outlet : outlets) outlet->stop();
     outlets.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "portless_outputs.hpp"
 #include "publisher_gauges.hpp"
 #include "read_watcher.hpp"
 #include "reading_measures.hpp"
@@ -38,6 +39,10 @@ public:
     // Measures what each read of serial's open port brings, and prints the connection's
     // statistics each time serial closes its port. serial must not outlive this object.
     ReadWatcher measuring(Serial_win& serial);
+    // The same for a source without a port (a replay, a subscription), its link named
+    // linkName: the outlets take its readings, the measures its reads, and its link's opening
+    // and closing as a port's. The source must not outlive this object.
+    PortlessOutputs portless(const std::string& linkName);
     ReadingMeasures& measures() { return *measured; }
 
     // For Serial_win's port notice: the port opened (its name) or closed (empty).

@@ -1,9 +1,6 @@
 #include "subscribe_start.hpp"
 
-#include <memory>
 #include <ostream>
-
-#include "reading_measures.hpp"
 
 bool startSubscription(const CommandLine& commandLine, ReadingSubscriber& subscriber, MqttTarget& target,
                        std::ostream& console) {
@@ -11,6 +8,8 @@ bool startSubscription(const CommandLine& commandLine, ReadingSubscriber& subscr
     options.url = commandLine.subscribeUrl.value_or("");
     options.caFile = commandLine.mqttCaFile.value_or("");
     options.passwordFile = commandLine.mqttPasswordFile.value_or("");
+    options.certFile = commandLine.mqttCertFile.value_or("");
+    options.keyFile = commandLine.mqttKeyFile.value_or("");
     std::string problem;
     MqttTarget published;
     std::string ignored;
@@ -25,24 +24,3 @@ bool startSubscription(const CommandLine& commandLine, ReadingSubscriber& subscr
     console << "Error: " << problem << std::endl;
     return false;
 }
-
-ReadingTaker subscriptionTaker(ReadingOutlets& outlets, const MqttTarget& target) {
-    // The measures take reads of a port: each reading comes as a read that finished it, the
-    // first one as the connection's start.
-    auto first = std::make_shared<bool>(true);
-    return [&measures = outlets.measures(), toOutlets = outlets.taker(), name = target.prefix,
-            first](const CompleteReading& reading) {
-        ReadResult read;
-        read.firstSinceConnect = *first;
-        *first = false;
-        ReadingsOfRead taken;
-        taken.readout = ChannelReadout{reading.hundredths[0], reading.hundredths[1], reading.hundredths[2],
-                                       reading.hundredths[3]};
-        taken.finished.push_back(*taken.readout);
-        taken.readings.push_back(reading);
-        measures.takeRead(read, taken, name);
-        if (toOutlets) toOutlets(reading);
-    };
-}
-
-void endMeasuring(ReadingOutlets& outlets, const MqttTarget& target) { outlets.measures().portClosed(target.prefix); }

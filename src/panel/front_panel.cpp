@@ -74,7 +74,6 @@ struct PortGlass {
     TrendView& trend;
     StatisticsView& statistics;
     ReadingMeasures& measures;
-    bool followsReads;  // REL and the statistics need the source's reads
 };
 
 void holdViews(PortGlass& glass) {
@@ -88,14 +87,13 @@ void holdViews(PortGlass& glass) {
 void applyToViews(PanelAction action, PortGlass& glass) {
     switch (action) {
         case PanelAction::ToggleRelative:
-            if (glass.followsReads) glass.modes.toggleRelative();
+            glass.modes.toggleRelative();
             break;
         case PanelAction::ToggleHold:
             glass.modes.toggleHold();
             holdViews(glass);
             break;
         case PanelAction::ResetStatistics:
-            if (!glass.followsReads) break;
             glass.measures.reset();
             holdViews(glass);  // a held table shows the reset too
             break;
@@ -226,7 +224,10 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
     const MarkedGlass markedGlass(views, modes, statusFont);
     GlassNotice notice(statusFont);
     const std::filesystem::path pictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
-    PortGlass portGlass{views, history, lines, modes, trendView, statisticsView, measures, source.followsReads()};
+    PortGlass portGlass{views, history, lines, modes, trendView, statisticsView, measures};
+    // Every source's reads: a replayed or subscribed reading too is charted at its arrival, the
+    // chart ending at the present (a recording's own times lie in the past, spaced other than
+    // the replay's speed plays them).
     glass.follow = [&history, &lines, &modes](const ReadResult& read, const ReadingsOfRead& taken) {
         lines.take(read);
         if (taken.readout) {
@@ -234,12 +235,6 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
             modes.follow(*taken.readout);
         }
         if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
-    };
-    // A replayed or subscribed reading is charted at its arrival: the chart ends at the present,
-    // and a recording's own times lie in the past, spaced other than the replay's speed plays them.
-    glass.followReading = [&history](const CompleteReading& reading) {
-        history.add(ColumnHistory::Clock::now(), {reading.hundredths[0], reading.hundredths[1], reading.hundredths[2],
-                                                  reading.hundredths[3]});
     };
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, markedGlass, &footnoteText};

@@ -1,6 +1,7 @@
-// Where the panel's readings come from: the serial port, or a recording played back. The
-// frame loop asks its source for the glass's texts and the keys' meaning; the source hands
-// every complete reading to the outlets (the recorder, the publisher, ...) itself, in order.
+// Where the panel's readings come from: the serial port, a recording played back, or a logger's
+// readings from a broker. The frame loop asks its source for the glass's texts and the keys'
+// meaning; the source hands every complete reading to the outlets (the recorder, the
+// publisher, ...) and every read to the glass's views and the measures itself, in order.
 #pragma once
 
 #include <SFML/Graphics/Text.hpp>
@@ -8,20 +9,17 @@
 #include <functional>
 #include <string>
 
-#include "complete_reading.hpp"
 #include "link_control.hpp"
 #include "read_watcher.hpp"
 
 // The glass's texts: the status while not linked, the readout and the line below it while
-// linked; and the glass's views, which follow each read of a port (the trend, the lines).
+// linked; and the glass's views, which follow each read (the trend, the lines, REL, HOLD and
+// HI/LO): a port's, or a reading of a source without one as a read of its own.
 struct GlassTexts {
     sf::Text& status;
     sf::Text& readout;
     sf::Text& footnote;
     ReadWatcher follow = {};
-    // The views' share of each reading from a source without a port (a replay, a
-    // subscription): the trend takes it at its arrival.
-    std::function<void(const CompleteReading&)> followReading = {};
 };
 
 class ReadingSource {
@@ -36,9 +34,6 @@ public:
     // What the keys act on, and the name a connect uses.
     virtual LinkControl& keys() = 0;
     virtual std::string connectTarget() const { return ""; }
-    // Whether the glass follows each read (GlassTexts::follow) and the measures see it: REL
-    // and the statistics' reset need it.
-    virtual bool followsReads() const { return false; }
     // LINK lit: the readout is shown.
     virtual bool isLinked() const = 0;
     // After the frame's input: the readings that came go to the outlets; the glass is updated.

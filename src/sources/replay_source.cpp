@@ -20,14 +20,21 @@ sf::String glassString(const std::string& utf8) {
 
 }  // namespace
 
-ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, ReadingTaker readingTaker)
-    : player(replayPlayer), taker(std::move(readingTaker)) {}
+ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, PortlessOutputs outputs)
+    : player(replayPlayer), link(std::move(outputs)) {}
 
 bool ReplaySource::isConnected() const { return player.state() != ReplayPlayer::State::stopped; }
 
-void ReplaySource::connect(const std::string&) { player.start(ReplayPlayer::Clock::now()); }
+void ReplaySource::connect(const std::string&) {
+    const bool fromTheStart = player.state() != ReplayPlayer::State::paused;
+    player.start(ReplayPlayer::Clock::now());
+    if (fromTheStart) link.open();
+}
 
-void ReplaySource::disconnect() { player.stop(); }
+void ReplaySource::disconnect() {
+    player.stop();
+    link.close();
+}
 
 bool ReplaySource::pause() {
     player.togglePause(ReplayPlayer::Clock::now());
@@ -38,12 +45,11 @@ void ReplaySource::refresh(GlassTexts& glass) {
     const auto began = ReplayPlayer::Clock::now();
     while (true) {
         const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now());
-        for (const CompleteReading& reading : due) {
-            if (taker) taker(reading);
-            if (glass.followReading) glass.followReading(reading);
-        }
+        for (const CompleteReading& reading : due) link.take(reading, glass.follow);
         if (due.size() < ReplayPlayer::mostPerTake || ReplayPlayer::Clock::now() - began >= frameBudget) break;
     }
+    // The last row played ends the connection, after "Replay of FILE ended".
+    if (player.state() == ReplayPlayer::State::ended) link.close();
     if (!isConnected()) {
         glass.status.setString(glassString(player.stoppedText()));
         glass.readout.setString("");

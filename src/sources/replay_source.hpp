@@ -1,15 +1,18 @@
 // A recording played back as a source of readings: LINK or Enter plays, H pauses, DISCONNECT
-// or Escape stops; the readings replayed carry their recorded times to the outlets.
+// or Escape stops; the readings replayed carry their recorded times to the outlets. Each play
+// from the first row is a connection of its own, named after the file: the statistics start
+// afresh with it, as a port's do at a connect, and its statistics lines come when the replay
+// ends or is stopped.
 #pragma once
 
+#include "portless_link.hpp"
 #include "reading_source.hpp"
-#include "reading_taker.hpp"
 #include "replay_player.hpp"
 
 class ReplaySource : public ReadingSource, private LinkControl {
 public:
-    // The taker (the recorder, the publisher and the other outlets) gets every reading replayed.
-    explicit ReplaySource(ReplayPlayer& player, ReadingTaker taker = {});
+    // The outputs (the outlets, the measures) get every reading replayed.
+    explicit ReplaySource(ReplayPlayer& player, PortlessOutputs outputs = {});
 
     // The frame loop wakes by itself when a row falls due (its sleep limit): no wake is needed.
     void begin(const std::function<void()>&) override {}
@@ -17,7 +20,7 @@ public:
     bool isLinked() const override { return isConnected(); }
     void refresh(GlassTexts& glass) override;
     std::chrono::milliseconds sleepLimit(std::chrono::milliseconds longest) const override;
-    void end() override {}
+    void end() override { link.close(); }
 
 private:
     bool isConnected() const override;
@@ -27,5 +30,5 @@ private:
     bool pause() override;
 
     ReplayPlayer& player;
-    ReadingTaker taker;
+    PortlessLink link;
 };

@@ -27,7 +27,6 @@ public:
     LinkControl& keys() override { return keeper; }
     std::string connectTarget() const override { return selectedPortName; }
     bool isLinked() const override;
-    bool followsReads() const override { return true; }
     void refresh(GlassTexts& glass) override;
     void end() override;
 

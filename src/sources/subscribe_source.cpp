@@ -23,15 +23,18 @@ std::string heldBackLine(std::uint64_t count) {
 
 }  // namespace
 
-SubscribeSource::SubscribeSource(ReadingSubscriber& readingSubscriber, MqttTarget mqttTarget, ReadingTaker readingTaker,
+SubscribeSource::SubscribeSource(ReadingSubscriber& readingSubscriber, MqttTarget mqttTarget, PortlessOutputs outputs,
                                  std::ostream& consoleStream)
     : subscriber(readingSubscriber),
       target(std::move(mqttTarget)),
-      taker(std::move(readingTaker)),
+      link(std::move(outputs)),
       console(consoleStream),
       refusals(consoleStream, heldBackLine) {}
 
-void SubscribeSource::begin(const std::function<void()>& wake) { subscriber.setWake(wake); }
+void SubscribeSource::begin(const std::function<void()>& wake) {
+    link.open();
+    subscriber.setWake(wake);
+}
 
 void SubscribeSource::end() {
     subscriber.setWake({});
@@ -40,6 +43,7 @@ void SubscribeSource::end() {
     if (refused > 0)
         console << "MQTT: " << refused << " message" << (refused == 1 ? " was" : "s were") << " refused on "
                 << target.readingsTopic() << std::endl;
+    link.close();
 }
 
 void SubscribeSource::refresh(GlassTexts& glass) {
@@ -106,8 +110,7 @@ void SubscribeSource::takeReading(const std::string& payload, GlassTexts& glass)
     lastSequence = message.sequence;
     last = message.reading;
     ++shown;
-    if (taker) taker(message.reading);
-    if (glass.followReading) glass.followReading(message.reading);
+    link.take(message.reading, glass.follow);
 }
 
 void SubscribeSource::refuse(const std::string& problem) {

@@ -2,7 +2,8 @@
 // broker is connected and the logger's status is "online"; otherwise the glass says which of
 // the two is missing. The subscription lasts the whole run and comes back by itself, so the
 // keys do not act on it. Payloads that are not a valid reading are counted and reported on the
-// console, flood-limited, and never shown.
+// console, flood-limited, and never shown. The whole run is one connection, named after the
+// prefix: its statistics lines come at the end.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,15 @@
 #include <string>
 
 #include "console_flood_limit.hpp"
+#include "portless_link.hpp"
 #include "reading_source.hpp"
 #include "reading_subscriber.hpp"
-#include "reading_taker.hpp"
 
 class SubscribeSource : public ReadingSource, private LinkControl {
 public:
-    // The subscriber has been started; the taker (the recorder and the other outlets) gets
-    // every valid reading, with the logger's time.
-    SubscribeSource(ReadingSubscriber& subscriber, MqttTarget target, ReadingTaker taker, std::ostream& console);
+    // The subscriber has been started; the outputs (the outlets, the measures) get every valid
+    // reading, with the logger's time.
+    SubscribeSource(ReadingSubscriber& subscriber, MqttTarget target, PortlessOutputs outputs, std::ostream& console);
 
     void begin(const std::function<void()>& wake) override;
     LinkControl& keys() override { return *this; }
@@ -42,7 +43,7 @@ private:
 
     ReadingSubscriber& subscriber;
     const MqttTarget target;
-    ReadingTaker taker;
+    PortlessLink link;
     std::ostream& console;
     ConsoleFloodLimit refusals;
 

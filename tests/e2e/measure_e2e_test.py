@@ -67,12 +67,13 @@ def deviation(values):
         return str(root.quantize(Decimal("0.001"), rounding=ROUND_HALF_UP))
 
 
-def summary_lines(rows):
+def summary_lines(rows, link=PORT):
+    """The statistics lines of rows (Fractions, four a row) as exact arithmetic gives them."""
     lines = []
     for channel in range(4):
         values = [row[channel] for row in rows]
         lines.append("Statistics %s C%d: n %d, min %s, max %s, avg %s, sd %s, pp %s V" % (
-            PORT, channel + 1, len(values), rounded(min(values), 2), rounded(max(values), 2),
+            link, channel + 1, len(values), rounded(min(values), 2), rounded(max(values), 2),
             rounded(sum(values) / len(values), 3), deviation(values), rounded(max(values) - min(values), 2)))
     return lines
 
@@ -81,11 +82,11 @@ def volts(value):
     return rounded(value, 2)
 
 
-def limit_lines(rows):
+def limit_lines(rows, bands=BANDS):
     """What the console says as the recorded values cross the bands, each channel starting within."""
     lines, places = [], {}
     for row in rows:
-        for channel, (low, high) in BANDS.items():
+        for channel, (low, high) in bands.items():
             value = row[channel]
             place = "above" if high is not None and value > high else "below" if low is not None and value < low \
                 else "within"

@@ -29,11 +29,12 @@ def accepts_connections(port):
 class Broker:
     """One mosquitto; start() may come late, stop() and start() again keep the port."""
 
-    def __init__(self):
+    def __init__(self, listener_settings=""):
+        """listener_settings: further lines for the listener (TLS, say)."""
         self.folder = tempfile.mkdtemp(prefix="tqr350-broker-")
         self.port = free_loopback_port()
         self.process = None
-        config = "listener %d 127.0.0.1\nallow_anonymous true\n" % self.port
+        config = "listener %d 127.0.0.1\n%sallow_anonymous true\n" % (self.port, listener_settings)
         # Started as root, mosquitto would switch to the user "mosquitto".
         config += "user %s\n" % pwd.getpwuid(os.geteuid()).pw_name
         self.config = os.path.join(self.folder, "mosquitto.conf")
@@ -68,6 +69,37 @@ class Broker:
     def close(self):
         self.stop()
         subprocess.run(["rm", "-rf", self.folder], check=False)
+
+
+def make_certificates(folder):
+    """In folder, as PEM files: the CAs ca and other-ca; broker (for 127.0.0.1) and bench1 (a
+    client) signed by ca; stranger (a client) signed by other-ca. Keys are NAME.key, mode 0600."""
+    def openssl(*arguments):
+        subprocess.run(["openssl"] + list(arguments), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=WAIT)
+
+    def path(name):
+        return os.path.join(folder, name)
+
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    for ca in ("ca", "other-ca"):
+        openssl("req", "-x509", *key, "-keyout", path(ca + ".key"), "-out", path(ca + ".crt"), "-days", "2",
+                "-subj", "/CN=" + ca)
+    for name, ca, extension in (("broker", "ca", "subjectAltName=IP:127.0.0.1"),
+                                ("bench1", "ca", "extendedKeyUsage=clientAuth"),
+                                ("stranger", "other-ca", "extendedKeyUsage=clientAuth")):
+        with open(path(name + ".ext"), "w") as stream:
+            stream.write(extension + "\n")
+        openssl("req", *key, "-keyout", path(name + ".key"), "-out", path(name + ".csr"), "-subj", "/CN=" + name)
+        openssl("x509", "-req", "-in", path(name + ".csr"), "-CA", path(ca + ".crt"), "-CAkey", path(ca + ".key"),
+                "-set_serial", "7", "-days", "2", "-extfile", path(name + ".ext"), "-out", path(name + ".crt"))
+        os.chmod(path(name + ".key"), 0o600)
+
+
+def certificate_broker_settings(folder):
+    """A TLS listener that admits a client only with a certificate signed by folder's ca."""
+    return "require_certificate true\ncafile %s\ncertfile %s\nkeyfile %s\n" % tuple(
+        os.path.join(folder, name) for name in ("ca.crt", "broker.crt", "broker.key"))
 
 
 class SilentBroker:

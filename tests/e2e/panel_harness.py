@@ -262,6 +262,16 @@ def stop_process(process):
         process.wait(10)
 
 
+def display_numbers():
+    """The range Xvfb display numbers are drawn from: TQR350_XVFB_DISPLAYS ("151-159") where
+    several people share a machine, else 200-999."""
+    given = os.environ.get("TQR350_XVFB_DISPLAYS", "")
+    low, _, high = given.partition("-")
+    if low.isdigit() and high.isdigit() and int(low) <= int(high):
+        return int(low), int(high)
+    return 200, 999
+
+
 class PrivateDisplay:
     """An Xvfb of our own, so no other window can take our clicks. The display number is drawn
     from a range that fixed-number servers rarely use; a taken number is skipped. -noreset: an
@@ -270,8 +280,9 @@ class PrivateDisplay:
 
     def __init__(self, screen=(1280, 1024)):
         self.screen = screen
+        low, high = display_numbers()
         for _ in range(20):
-            number = random.randrange(200, 1000)
+            number = random.randrange(low, high + 1)
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             if self._start(number):

@@ -72,7 +72,10 @@ def ended_line(name, readings, skipped):
 def recording_plays_back_as_recorded():
     """A recording the panel made from the simulator, played at --speed 100 and recorded
     again, gives the same rows; the replay takes at least the recording's span / 100; the
-    last reading stays on the glass at the end."""
+    last reading stays on the glass at the end; the statistics lines at the end are the
+    recording's, by exact arithmetic."""
+    from fractions import Fraction
+    from measure_e2e_test import summary_lines
     os.environ["TZ"] = TIME_ZONE
     work = tempfile.mkdtemp(prefix="tqr350-replay-")
     try:
@@ -96,6 +99,11 @@ def recording_plays_back_as_recorded():
             replay.press_keys("Return")
             replay.stdout.wait_for(ended_line("first.csv", len(rows), 0))
             took = time.monotonic() - began
+            exact = summary_lines([[Fraction(value.decode()) for value in values.split(b",")[1:]]
+                                   for _, values in rows], "first.csv")
+            replay.stdout.wait_for(exact[-1].encode())
+            said = [line.decode() for line in replay.stdout.snapshot() if line.startswith(b"Statistics ")]
+            check(said == exact, "the statistics of the replay:\n%s\nexact:\n%s" % ("\n".join(said), "\n".join(exact)))
             check(took >= span.total_seconds() / 100,
                   "the replay took %.3f s, less than the recording's %.3f s at x100" % (took, span.total_seconds()))
             replay.wait_for_screen("the last reading and the line below it on the glass",

@@ -12,8 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+from glass_modes_e2e_test import C1_MARK_AREA, reddish_pixels
 from logger_e2e_test import LoggerRun, rows_of, without_display
-from mqtt_broker import Broker
+from mqtt_broker import Broker, certificate_broker_settings, make_certificates
 from panel_e2e_test import wait_for_start
 from panel_harness import WAIT, check, env_path, run_cases, wait_until
 from recording_e2e_test import HEADER, TIME_ZONE, read_bytes
@@ -48,15 +49,21 @@ def wait_for_unlinked(run):
                         lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
 
 
-def publish(broker, payload, topic=READINGS, retain=False):
+def publish(broker, payload, topic=READINGS, retain=False, certificates=None):
+    """certificates: the folder of make_certificates, for a broker that wants bench1's."""
+    tls = [] if certificates is None else [
+        "--cafile", os.path.join(certificates, "ca.crt"), "--cert", os.path.join(certificates, "bench1.crt"),
+        "--key", os.path.join(certificates, "bench1.key")]
     # mosquitto_pub reads no empty message from stdin: -n sends one.
     subprocess.run([env_path("TQR350_MOSQUITTO_PUB"), "-h", "127.0.0.1", "-p", str(broker.port), "-t", topic, "-q",
-                    "1", "-s" if payload else "-n"] + (["-r"] if retain else []), input=payload, check=True,
+                    "1", "-s" if payload else "-n"] + (["-r"] if retain else []) + tls, input=payload, check=True,
                    timeout=WAIT, stdout=subprocess.DEVNULL)
 
 
 def shown_rows(path):
-    return rows_of(path) if os.path.exists(path) else []
+    """The rows recorded so far; none while the file is missing or still empty (the recorder
+    writes its header with the first row)."""
+    return rows_of(path) if os.path.exists(path) and os.path.getsize(path) > 0 else []
 
 
 def close_all(*parts):
@@ -158,8 +165,8 @@ HOSTILE = [
 def hostile_payloads_are_refused_and_never_shown():
     """Each hostile payload is refused with its reason, one line each while few, a flood held
     back to a summary; the good readings after them are the only rows recorded, and the only
-    ones measured (--limit, the statistics at the end); the status alone (no logger) lights
-    LINK."""
+    ones measured (--limit, its HI mark, the statistics at the end); the status alone (no
+    logger) lights LINK."""
     os.environ["TZ"] = TIME_ZONE
     work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
     broker = Broker().start()
@@ -180,15 +187,55 @@ def hostile_payloads_are_refused_and_never_shown():
                                for line in panel.stdout.snapshot()))
         publish(broker, (GOOD % 1).encode())
         publish(broker, (GOOD % 1).encode().replace(b'"seq":1', b'"seq":2'))
-        wait_until("the good readings recorded", lambda: os.path.exists(shown) and len(rows_of(shown)) >= 2)
+        wait_until("the good readings recorded", lambda: len(shown_rows(shown)) >= 2)
         check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
               "rows other than the good readings: %r" % rows_of(shown))
         panel.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
+        panel.wait_for_screen("C1 marked HI on the readout", lambda shot: reddish_pixels(shot, C1_MARK_AREA) > 20)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
         check(b"Statistics lab/bench1 C1: n 2, min 0.53, max 0.53, avg 0.530, sd 0.000, pp 0.00 V"
               in panel.stdout.snapshot(), "no statistics of the two readings:\n%s" % panel.stdout.dump())
         check(("MQTT: %d messages were refused on %s" % (len(HOSTILE) + 60, READINGS)).encode()
               in panel.stdout.snapshot(), "no count of the refused messages:\n%s" % panel.stdout.dump())
+    finally:
+        close_all(panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def client_certificate_admits_the_panel():
+    """A broker that admits clients by certificate (require_certificate): with --mqtt-ca,
+    --mqtt-cert and --mqtt-key the panel subscribes and records the logger's readings; with a
+    certificate of another CA it is turned away with one line and keeps retrying."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    make_certificates(work)
+    broker = Broker(certificate_broker_settings(work)).start()
+    panel = None
+    try:
+        url = "mqtts://127.0.0.1:%d/%s" % (broker.port, PREFIX)
+
+        def certificate(name):
+            return ["--mqtt-ca", os.path.join(work, "ca.crt"), "--mqtt-cert", os.path.join(work, name + ".crt"),
+                    "--mqtt-key", os.path.join(work, name + ".key")]
+        shown = os.path.join(work, "shown.csv")
+        panel = SubscribeRun(["--subscribe", url, "--record", shown] + certificate("bench1"))
+        panel.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        publish(broker, b"online", STATUS, retain=True, certificates=work)
+        wait_for_linked(panel)
+        publish(broker, (GOOD % 1).encode(), certificates=work)
+        wait_until("the reading recorded", lambda: len(shown_rows(shown)) >= 1)
+        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]],
+              "rows: %r" % rows_of(shown))
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        panel.close()
+
+        panel = SubscribeRun(["--subscribe", url] + certificate("stranger"))
+        refused = ("MQTT: cannot connect to the broker at 127.0.0.1:%d: " % broker.port).encode()
+        wait_until("the refusal said", lambda: any(line.startswith(refused) and line.endswith(b"; retrying")
+                                                    for line in panel.stdout.snapshot()))
+        check(not any(line.startswith(b"MQTT: connected") for line in panel.stdout.snapshot()),
+              "a stranger was admitted:\n%s" % panel.stdout.dump())
+        check(panel.close_window() == 0, "the refused panel did not end cleanly")
     finally:
         close_all(panel, broker)
         shutil.rmtree(work, ignore_errors=True)
@@ -221,5 +268,6 @@ def subscribe_refuses_what_it_cannot_combine():
 if __name__ == "__main__":
     CASES = {case.__name__: case for case in (
         logger_readings_reach_the_panel_exactly_and_in_order, killed_logger_and_restarted_broker,
-        hostile_payloads_are_refused_and_never_shown, subscribe_refuses_what_it_cannot_combine)}
+        hostile_payloads_are_refused_and_never_shown, client_certificate_admits_the_panel,
+        subscribe_refuses_what_it_cannot_combine)}
     sys.exit(run_cases(CASES, sys.argv))
