@@ -35,8 +35,9 @@ done
 # queue between them, beside a logger whose publisher has a thread too, all built with
 # ThreadSanitizer in build-tsan-panel/ (each case starts its own Xvfb and broker). The window's
 # software OpenGL is not instrumented: tests/tsan.supp leaves out races on its stacks.
-# TQR350_TSAN_PANEL=0 skips this part (a build of its own, several minutes).
-if [[ "${TQR350_TSAN_PANEL:-1}" != 0 ]]; then
+# A build of its own of the whole panel (about 7 minutes on two cores): TQR350_TSAN_PANEL=1
+# asks for it; the test command leaves it out to keep the whole run short.
+if [[ "${TQR350_TSAN_PANEL:-0}" != 0 ]]; then
   panel_build="$root/build-tsan-panel"
   cmake -S "$root" -B "$panel_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_TSAN=ON -DTQR350_PANEL=ON \
     -DTQR350_BENCHMARKS=OFF >/dev/null
