@@ -22,17 +22,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from mqtt_broker import Broker  # noqa: E402
+from panel_harness import line_count  # noqa: E402
 from subscribe_e2e_test import PREFIX, READINGS, STATUS, publish, subscribing_panel  # noqa: E402
 
 READING = '{"time":"2026-12-15T10:04:05.123+01:00","C1":0.53,"C2":2.10,"C3":1.15,"C4":-1.15,"seq":%d}\n'
-
-
-def line_count(path):
-    try:
-        with open(path, "rb") as stream:
-            return stream.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
 
 
 def main():

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 from logger_e2e_test import LoggerRun, without_display
-from panel_harness import WAIT, LineLog, check, env_path, run_cases, stop_process, wait_until
+from panel_harness import WAIT, LineLog, check, env_path, line_count, run_cases, stop_process, wait_until
 
 # The graphics stack: OpenGL (libGL, libGLX, libOpenGL, libEGL), X11 and its transport, SFML.
 GRAPHICS = re.compile(r"^lib(GL|GLX|GLdispatch|OpenGL|EGL|X11|xcb|sfml)")
@@ -30,14 +30,6 @@ def graphics_libraries(pid):
 def check_no_graphics(pid, what):
     found = graphics_libraries(pid)
     check(not found, "%s maps graphics libraries: %s" % (what, ", ".join(found)))
-
-
-def line_count(path):
-    try:
-        with open(path, "rb") as stream:
-            return stream.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
 
 
 def demo_logger_maps_no_graphics_library():

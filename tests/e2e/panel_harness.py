@@ -77,6 +77,15 @@ def wait_until(what, predicate, timeout=WAIT, interval=0.1):
         time.sleep(interval)
 
 
+def line_count(path):
+    """How many lines a file holds so far; 0 before it is made."""
+    try:
+        with open(path, "rb") as stream:
+            return stream.read().count(b"\n")
+    except FileNotFoundError:
+        return 0
+
+
 def env_path(name):
     value = os.environ.get(name)
     if not value:
