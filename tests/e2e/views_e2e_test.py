@@ -130,8 +130,11 @@ def trend_draws_the_readings_with_steps_and_gaps():
         at_high = [x for x in c1 if any(abs(y - high) <= 1 for y in c1[x])]
         check(at_low and at_high and max(at_low) <= min(at_high),
               "C1 does not step from 0.53 V to 1.53 V (%s / %s)" % (at_low[-3:], at_high[:3]))
-        check(any(min(c1[x]) <= high + 1 and max(c1[x]) >= low - 1 for x in c1 if c1[x]),
-              "no column joins the step")
+        # The join: a vertical line in one column, or a steep one over the columns between the
+        # last at 0.53 V and the first at 1.53 V; either way no row between them is left out.
+        joined = {y for x in range(max(at_low), min(at_high) + 1) for y in c1[x]}
+        missing = [y for y in range(int(high) + 2, int(low) - 1) if not joined & {y - 1, y, y + 1}]
+        check(not missing, "the step is not joined: no C1 at rows %s" % missing[:10])
 
         # Gaps: C3 stops while C1 goes on (its "ERR" spell), and all stop while the instrument
         # is silent.
