@@ -171,7 +171,7 @@ TEST(PortDiscovery, AnUnreadableTtyClassIsReportedThenGivesThePlaceholder) {
     std::getline(out, line);
     const std::string fileLineEnd = "serial_win.cpp:";
     const auto at = line.find(fileLineEnd);
-    EXPECT_EQ(line.rfind("File: /", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("File: ", 0), 0u) << line;  // the path as the compiler was given it
     ASSERT_NE(at, std::string::npos) << line;
     const std::string lineNumber = line.substr(at + fileLineEnd.size());
     EXPECT_TRUE(!lineNumber.empty() && std::all_of(lineNumber.begin(), lineNumber.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) << line;
