@@ -20,9 +20,10 @@ exec 3>&1 1>&2
 build_panel() {
   echo "tqr350.exe"
   # The cache entries' names change with their sources: what was found in older ones goes.
+  # The HTTP outlets are asked for by name: a build folder from before the zip had them keeps OFF.
   cmake -S "$root" -B "$build/panel" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$deps_prefixes" \
-    -U 'SFML_*' -U 'FREETYPE_*' -U 'MOSQUITTO_*' -U 'HTTPLIB_*' \
+    -U 'SFML_*' -U 'FREETYPE_*' -U 'MOSQUITTO_*' -U 'HTTPLIB_*' -DTQR350_HTTP_OUTLETS=ON \
     -DSFML_STATIC_LIBRARIES=TRUE -DTQR350_TESTS=OFF -DTQR350_BENCHMARKS=OFF >/dev/null
   nice -n 10 cmake --build "$build/panel" --target tqr350 -j"$jobs" >/dev/null
 }

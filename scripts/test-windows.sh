@@ -22,7 +22,7 @@ wineserver_program="$(command -v wineserver || true)"
 deps_prefixes="$("$root/scripts/build-windows-deps.sh")"
 cmake -S "$root/tests/windows" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_PREFIX_PATH="$deps_prefixes" -U 'MOSQUITTO_*' -U 'HTTPLIB_*' \
+  -DCMAKE_PREFIX_PATH="$deps_prefixes" -U 'MOSQUITTO_*' -U 'HTTPLIB_*' -DTQR350_HTTP_OUTLETS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 zip_path="$("$root/scripts/build-windows.sh")" || zip_path=""
