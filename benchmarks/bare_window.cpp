@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 
 int main(int argc, char** argv) {
     const std::string picturePath = argc > 1 ? argv[1] : "medias/base_white.png";

@@ -19,11 +19,11 @@
 #include <unistd.h>
 #endif
 
-#include "asset_location.hpp"
-#include "draw_pass.hpp"
-#include "readout_view.hpp"
-#include "sfml_compat.hpp"
-#include "trend_view.hpp"
+#include "panel/asset_location.hpp"
+#include "panel/draw_pass.hpp"
+#include "panel/views/readout_view.hpp"
+#include "panel/sfml_compat.hpp"
+#include "panel/views/trend_view.hpp"
 
 namespace {
 

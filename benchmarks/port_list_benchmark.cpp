@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "port_keeper.hpp"
-#include "port_listing.hpp"
-#include "serial_win.hpp"
+#include "serial/port_keeper.hpp"
+#include "serial/port_listing.hpp"
+#include "serial/serial_win.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "channel_readout.hpp"
-#include "reading_assembler.hpp"
-#include "status_line.hpp"
+#include "readings/channel_readout.hpp"
+#include "readings/reading_assembler.hpp"
+#include "panel/status_line.hpp"
 
 namespace {
 

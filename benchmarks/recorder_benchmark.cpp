@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "reading_recorder.hpp"
+#include "outlets/csv/reading_recorder.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # Finds libmosquitto, the MQTT client library, and makes the imported target tqr350::mosquitto:
 #
 #   include(cmake/find_mosquitto.cmake)
-#   target_link_libraries(tqr350_publish PRIVATE tqr350::mosquitto)
+#   target_link_libraries(tqr350_mqtt PRIVATE tqr350::mosquitto)
 #
 # - Linux: Debian's libmosquitto-dev (pkg-config's libmosquitto shows where, when there).
 # - Windows: the static libmosquitto with TLS that scripts/build-windows-deps.sh builds; its

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "reading_json.hpp"
-#include "reading_publisher.hpp"
+#include "mqtt/reading_json.hpp"
+#include "mqtt/reading_publisher.hpp"
 
 namespace {
 

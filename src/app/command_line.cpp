@@ -1,9 +1,9 @@
-#include "command_line.hpp"
+#include "app/command_line.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "console_text.hpp"
+#include "text/console_text.hpp"
 
 #ifndef TQR350_VERSION
 #error "TQR350_VERSION must be set by the build"

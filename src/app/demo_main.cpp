@@ -9,12 +9,12 @@
 #include <iostream>
 #include <string>
 
-#include "command_line.hpp"
-#include "headless_logger.hpp"
-#include "panel_window.hpp"
-#include "port_list_command.hpp"
-#include "serial_port_io.hpp"
-#include "startup_report.hpp"
+#include "app/command_line.hpp"
+#include "app/headless_logger.hpp"
+#include "app/panel_window.hpp"
+#include "app/port_list_command.hpp"
+#include "serial/serial_port_io.hpp"
+#include "app/startup_report.hpp"
 
 namespace {
 

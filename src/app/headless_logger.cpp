@@ -1,15 +1,15 @@
-#include "headless_logger.hpp"
+#include "app/headless_logger.hpp"
 
 #include <chrono>
 
-#include "port_keeper.hpp"
-#include "port_watcher.hpp"
-#include "reading_assembler.hpp"
-#include "read_watcher.hpp"
-#include "reading_outlets.hpp"
-#include "serial_win.hpp"
-#include "startup_report.hpp"
-#include "stop_request.hpp"
+#include "serial/port_keeper.hpp"
+#include "serial/port_watcher.hpp"
+#include "readings/reading_assembler.hpp"
+#include "readings/read_watcher.hpp"
+#include "app/reading_outlets.hpp"
+#include "serial/serial_win.hpp"
+#include "app/startup_report.hpp"
+#include "app/stop_request.hpp"
 
 namespace {
 

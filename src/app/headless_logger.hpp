@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "command_line.hpp"
-#include "serial_port_io.hpp"
+#include "app/command_line.hpp"
+#include "serial/serial_port_io.hpp"
 
 class ReadingOutlets;
 class Serial_win;

@@ -1,11 +1,11 @@
 // The outlets that speak HTTP (--metrics, --influx): a build with cpp-httplib.
 #include <cstdlib>
 
-#include "channel_decoder.hpp"
-#include "influx_outlet.hpp"
-#include "metrics_outlet.hpp"
-#include "outlet_factories.hpp"
-#include "reading_assembler.hpp"
+#include "readings/channel_decoder.hpp"
+#include "outlets/influx_outlet.hpp"
+#include "outlets/metrics_outlet.hpp"
+#include "app/outlet_factories.hpp"
+#include "readings/reading_assembler.hpp"
 
 bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext& context, PreparedOutlet& prepared,
                     std::string& problem) {

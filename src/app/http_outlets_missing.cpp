@@ -1,5 +1,5 @@
 // --metrics and --influx in a build without cpp-httplib: refused at start.
-#include "outlet_factories.hpp"
+#include "app/outlet_factories.hpp"
 
 namespace {
 

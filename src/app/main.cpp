@@ -6,12 +6,12 @@
 #include <iostream>
 #include <string>
 
-#include "command_line.hpp"
-#include "headless_logger.hpp"
-#include "panel_window.hpp"
-#include "port_list_command.hpp"
-#include "startup_report.hpp"
-#include "windows_console.hpp"
+#include "app/command_line.hpp"
+#include "app/headless_logger.hpp"
+#include "app/panel_window.hpp"
+#include "app/port_list_command.hpp"
+#include "app/startup_report.hpp"
+#include "app/windows_console.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "command_line.hpp"
-#include "publisher_gauges.hpp"
-#include "reading_outlet.hpp"
-#include "serial_port_io.hpp"
+#include "app/command_line.hpp"
+#include "mqtt/publisher_gauges.hpp"
+#include "outlets/reading_outlet.hpp"
+#include "serial/serial_port_io.hpp"
 
 // What outlets share: counts one keeps and another shows.
 struct OutletContext {

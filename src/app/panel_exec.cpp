@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
-#include "panel_window.hpp"
-#include "startup_report.hpp"
+#include "app/panel_window.hpp"
+#include "app/startup_report.hpp"
 
 // The panel program's name (tqr350-panel), and its installed folder relative to the installed
 // front's folder ("../libexec/tqr350"), both set by the build.

@@ -1,7 +1,7 @@
 // The window in this process: the source of readings the command line names (the serial
 // link, a recording played back or a logger's readings from a broker), the outlets, and the
 // front panel's frame loop until the window is closed.
-#include "panel_window.hpp"
+#include "app/panel_window.hpp"
 
 #include <SFML/System/Err.hpp>
 #include <filesystem>
@@ -10,19 +10,19 @@
 #include <string>
 #include <system_error>
 
-#include "console_text.hpp"
-#include "display_check.hpp"
-#include "front_panel.hpp"
-#include "leak_check.hpp"
-#include "reading_message.hpp"
-#include "reading_outlets.hpp"
-#include "replay_player.hpp"
-#include "replay_source.hpp"
-#include "serial_source.hpp"
-#include "serial_win.hpp"
-#include "startup_report.hpp"
-#include "subscribe_source.hpp"
-#include "subscribe_start.hpp"
+#include "text/console_text.hpp"
+#include "app/display_check.hpp"
+#include "panel/front_panel.hpp"
+#include "app/leak_check.hpp"
+#include "mqtt/reading_message.hpp"
+#include "app/reading_outlets.hpp"
+#include "sources/replay_player.hpp"
+#include "sources/replay_source.hpp"
+#include "sources/serial_source.hpp"
+#include "serial/serial_win.hpp"
+#include "app/startup_report.hpp"
+#include "sources/subscribe_source.hpp"
+#include "app/subscribe_start.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <iosfwd>
 
-#include "command_line.hpp"
-#include "serial_port_io.hpp"
+#include "app/command_line.hpp"
+#include "serial/serial_port_io.hpp"
 
 class StartupReport;
 

@@ -1,10 +1,10 @@
-#include "port_list_command.hpp"
+#include "app/port_list_command.hpp"
 
 #include <iostream>
 
-#include "console_text.hpp"
-#include "port_listing.hpp"
-#include "status_line.hpp"
+#include "text/console_text.hpp"
+#include "serial/port_listing.hpp"
+#include "panel/status_line.hpp"
 
 int printPortList(const serial_io::PortLocations& locations) {
     const auto found = discoverPortList(locations);

@@ -1,5 +1,5 @@
 // --publish in a build without libmosquitto: refused at start.
-#include "outlet_factories.hpp"
+#include "app/outlet_factories.hpp"
 
 bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet&, std::string& problem) {
     if (!commandLine.publishUrl) return true;

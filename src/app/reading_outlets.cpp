@@ -1,11 +1,11 @@
-#include "reading_outlets.hpp"
+#include "app/reading_outlets.hpp"
 
 #include <iostream>
 #include <iterator>
 
-#include "limit_watch.hpp"
-#include "outlet_factories.hpp"
-#include "serial_win.hpp"
+#include "measure/limit_watch.hpp"
+#include "app/outlet_factories.hpp"
+#include "serial/serial_win.hpp"
 
 namespace {
 

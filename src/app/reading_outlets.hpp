@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "command_line.hpp"
-#include "portless_outputs.hpp"
-#include "publisher_gauges.hpp"
-#include "read_watcher.hpp"
-#include "reading_measures.hpp"
-#include "reading_outlet.hpp"
-#include "reading_taker.hpp"
-#include "serial_port_io.hpp"
+#include "app/command_line.hpp"
+#include "readings/portless_outputs.hpp"
+#include "mqtt/publisher_gauges.hpp"
+#include "readings/read_watcher.hpp"
+#include "measure/reading_measures.hpp"
+#include "outlets/reading_outlet.hpp"
+#include "readings/reading_taker.hpp"
+#include "serial/serial_port_io.hpp"
 
 class Serial_win;
 

@@ -1,4 +1,4 @@
-#include "startup_report.hpp"
+#include "app/startup_report.hpp"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "subscribe_start.hpp"
+#include "app/subscribe_start.hpp"
 
 #include <ostream>
 

@@ -3,8 +3,8 @@
 // connecting in the background.
 #pragma once
 
-#include "command_line.hpp"
-#include "reading_subscriber.hpp"
+#include "app/command_line.hpp"
+#include "mqtt/reading_subscriber.hpp"
 
 // True when the subscriber has started, with its broker and topics in target; false after one
 // "Error: " line on console (exit status 2).

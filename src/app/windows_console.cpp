@@ -1,5 +1,5 @@
 // Joins the console of the terminal that started the windowed program (see the header).
-#include "windows_console.hpp"
+#include "app/windows_console.hpp"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "channel_statistics.hpp"
+#include "measure/channel_statistics.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "limit_band.hpp"
+#include "measure/limit_band.hpp"
 
 #include <cctype>
 
-#include "console_text.hpp"
-#include "statistics_text.hpp"
+#include "text/console_text.hpp"
+#include "measure/statistics_text.hpp"
 
 namespace {
 

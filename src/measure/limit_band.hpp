@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 // A band in hundredths; an end that is not there is open. A value equal to an end is within.
 struct LimitBand {

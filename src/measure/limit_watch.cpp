@@ -1,9 +1,9 @@
-#include "limit_watch.hpp"
+#include "measure/limit_watch.hpp"
 
 #include <string>
 #include <utility>
 
-#include "statistics_text.hpp"
+#include "measure/statistics_text.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <ostream>
 #include <utility>
 
-#include "console_flood_limit.hpp"
-#include "limit_band.hpp"
+#include "text/console_flood_limit.hpp"
+#include "measure/limit_band.hpp"
 
 // A channel that left its band or came back into it, with the value that did it.
 struct LimitChange {

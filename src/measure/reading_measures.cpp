@@ -1,6 +1,6 @@
-#include "reading_measures.hpp"
+#include "measure/reading_measures.hpp"
 
-#include "statistics_text.hpp"
+#include "measure/statistics_text.hpp"
 
 ReadingMeasures::ReadingMeasures(const ChannelLimits& limits, std::ostream& console)
     : console(console), limitWatch(limits, console) {}

@@ -11,10 +11,10 @@
 #include <string>
 #include <utility>
 
-#include "channel_statistics.hpp"
-#include "limit_watch.hpp"
-#include "port_types.hpp"
-#include "reading_assembler.hpp"
+#include "measure/channel_statistics.hpp"
+#include "measure/limit_watch.hpp"
+#include "serial/port_types.hpp"
+#include "readings/reading_assembler.hpp"
 
 using ChannelStatisticsSet = std::array<ChannelStatistics, channelCount>;
 

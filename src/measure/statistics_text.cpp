@@ -1,7 +1,7 @@
-#include "statistics_text.hpp"
+#include "measure/statistics_text.hpp"
 
-#include "channel_statistics.hpp"
-#include "console_text.hpp"
+#include "measure/channel_statistics.hpp"
+#include "text/console_text.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "epoch_time_text.hpp"
+#include "outlets/epoch_time_text.hpp"
 
 std::int64_t epochMilliseconds(std::chrono::system_clock::time_point time) {
     return std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();

@@ -1,4 +1,4 @@
-#include "influx_outlet.hpp"
+#include "outlets/influx_outlet.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -8,9 +8,9 @@
 
 #include <httplib.h>
 
-#include "console_text.hpp"
-#include "epoch_time_text.hpp"
-#include "line_protocol.hpp"
+#include "text/console_text.hpp"
+#include "outlets/epoch_time_text.hpp"
+#include "outlets/line_protocol.hpp"
 
 namespace {
 

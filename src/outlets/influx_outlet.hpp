@@ -19,10 +19,10 @@
 #include <string>
 #include <thread>
 
-#include "influx_target.hpp"
-#include "point_queue.hpp"
-#include "point_times.hpp"
-#include "reading_outlet.hpp"
+#include "outlets/influx_target.hpp"
+#include "outlets/point_queue.hpp"
+#include "outlets/point_times.hpp"
+#include "outlets/reading_outlet.hpp"
 
 class InfluxOutlet : public ReadingOutlet {
 public:

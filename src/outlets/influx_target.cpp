@@ -1,4 +1,4 @@
-#include "influx_target.hpp"
+#include "outlets/influx_target.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "console_text.hpp"
+#include "text/console_text.hpp"
 
 namespace {
 

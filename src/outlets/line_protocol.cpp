@@ -1,6 +1,6 @@
-#include "line_protocol.hpp"
+#include "outlets/line_protocol.hpp"
 
-#include "reading_recorder.hpp"
+#include "outlets/csv/reading_recorder.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 // The point with its line feed. The port's commas, spaces, equals signs and backslashes are
 // escaped; an empty port is written as "-" (a tag value cannot be empty).

@@ -1,9 +1,9 @@
-#include "listen_address.hpp"
+#include "outlets/listen_address.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "console_text.hpp"
+#include "text/console_text.hpp"
 
 namespace {
 

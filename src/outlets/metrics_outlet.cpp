@@ -1,4 +1,4 @@
-#include "metrics_outlet.hpp"
+#include "outlets/metrics_outlet.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -9,9 +9,9 @@
 
 #include <httplib.h>
 
-#include "console_text.hpp"
-#include "epoch_time_text.hpp"
-#include "socket_error.hpp"
+#include "text/console_text.hpp"
+#include "outlets/epoch_time_text.hpp"
+#include "outlets/socket_error.hpp"
 
 namespace {
 

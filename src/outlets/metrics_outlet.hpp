@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "listen_address.hpp"
-#include "metrics_text.hpp"
-#include "reading_outlet.hpp"
+#include "outlets/listen_address.hpp"
+#include "outlets/metrics_text.hpp"
+#include "outlets/reading_outlet.hpp"
 
 // Counts kept elsewhere, read when a scrape comes (from the server's threads).
 struct MetricsCounters {

@@ -1,7 +1,7 @@
-#include "metrics_text.hpp"
+#include "outlets/metrics_text.hpp"
 
-#include "epoch_time_text.hpp"
-#include "reading_recorder.hpp"
+#include "outlets/epoch_time_text.hpp"
+#include "outlets/csv/reading_recorder.hpp"
 
 namespace {
 

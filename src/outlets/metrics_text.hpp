@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 // The MQTT publisher's link, while publishing.
 struct MqttLinkState {

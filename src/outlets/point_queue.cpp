@@ -1,4 +1,4 @@
-#include "point_queue.hpp"
+#include "outlets/point_queue.hpp"
 
 #include <utility>
 

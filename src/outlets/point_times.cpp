@@ -1,4 +1,4 @@
-#include "point_times.hpp"
+#include "outlets/point_times.hpp"
 
 std::int64_t PointTimes::next(std::int64_t milliseconds) {
     std::int64_t microseconds = milliseconds * 1000;

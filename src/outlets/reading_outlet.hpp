@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 struct LimitChange;
 

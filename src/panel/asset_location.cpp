@@ -1,4 +1,4 @@
-#include "asset_location.hpp"
+#include "panel/asset_location.hpp"
 
 #include <system_error>
 

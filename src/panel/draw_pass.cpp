@@ -1,4 +1,4 @@
-#include "draw_pass.hpp"
+#include "panel/draw_pass.hpp"
 
 std::vector<Overlay> overlaysFor(bool displayOn, bool portOpen) {
     if (!displayOn) {

@@ -1,6 +1,6 @@
-#include "font_check.hpp"
+#include "panel/font_check.hpp"
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 
 bool fontDrawsCharacters(const sf::Font& font, const std::string& characters, unsigned characterSize) {
     for (const char c : characters) {

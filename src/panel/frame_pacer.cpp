@@ -1,4 +1,4 @@
-#include "frame_pacer.hpp"
+#include "panel/frame_pacer.hpp"
 
 #include <SFML/System/Sleep.hpp>
 

@@ -1,33 +1,32 @@
-#include "front_panel.hpp"
+#include "panel/front_panel.hpp"
 
 #include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
 
-#include "asset_location.hpp"
-#include "draw_pass.hpp"
-#include "font_check.hpp"
-#include "frame_pacer.hpp"
-#include "frame_steps.hpp"
-#include "lines_view.hpp"
-#include "glass_modes.hpp"
-#include "glass_notice.hpp"
-#include "marked_glass.hpp"
-#include "panel_controls.hpp"
-#include "picture_file.hpp"
-#include "pictures_folder.hpp"
-#include "reading_assembler.hpp"  // the held-back error lines, reported at the end
-#include "reading_source.hpp"
-#include "redraw_policy.hpp"
-#include "sfml_compat.hpp"
-#include "readout_view.hpp"
-#include "statistics_view.hpp"
-#include "trend_view.hpp"
-#include "view_set.hpp"
-#include "window_fit.hpp"
-#include "window_identity.hpp"
-#include "window_wait.hpp"
+#include "panel/asset_location.hpp"
+#include "panel/draw_pass.hpp"
+#include "panel/font_check.hpp"
+#include "panel/frame_pacer.hpp"
+#include "panel/views/lines_view.hpp"
+#include "panel/views/glass_modes.hpp"
+#include "panel/glass_notice.hpp"
+#include "panel/views/marked_glass.hpp"
+#include "panel/panel_controls.hpp"
+#include "panel/pictures/picture_file.hpp"
+#include "panel/pictures/pictures_folder.hpp"
+#include "readings/reading_assembler.hpp"  // the held-back error lines, reported at the end
+#include "panel/reading_source.hpp"
+#include "panel/redraw_policy.hpp"
+#include "panel/sfml_compat.hpp"
+#include "panel/views/readout_view.hpp"
+#include "panel/views/statistics_view.hpp"
+#include "panel/views/trend_view.hpp"
+#include "panel/views/view_set.hpp"
+#include "panel/window_fit.hpp"
+#include "panel/window_identity.hpp"
+#include "panel/window_wait.hpp"
 
 namespace {
 

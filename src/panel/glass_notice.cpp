@@ -1,11 +1,11 @@
-#include "glass_notice.hpp"
+#include "panel/glass_notice.hpp"
 
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
 
-#include "glass_text.hpp"
-#include "sfml_compat.hpp"
+#include "panel/glass_text.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "glass_text.hpp"
+#include "panel/glass_text.hpp"
 
 #include <string_view>
 
-#include "utf8_sequence.hpp"
+#include "text/utf8_sequence.hpp"
 
 namespace {
 

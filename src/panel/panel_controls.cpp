@@ -1,10 +1,10 @@
-#include "panel_controls.hpp"
+#include "panel/panel_controls.hpp"
 
 #include <SFML/Window/Mouse.hpp>
 #include <algorithm>
 #include <array>
 
-#include "link_control.hpp"
+#include "serial/link_control.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 
 class LinkControl;
 

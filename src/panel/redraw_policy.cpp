@@ -1,4 +1,4 @@
-#include "redraw_policy.hpp"
+#include "panel/redraw_policy.hpp"
 
 #include <utility>
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 
 // What the draw pass puts on screen. A text that the draw pass leaves out is empty here.
 struct PanelPicture {

@@ -1,8 +1,8 @@
-#include "status_line.hpp"
+#include "panel/status_line.hpp"
 
 #include <algorithm>
 
-#include "glass_text.hpp"
+#include "panel/glass_text.hpp"
 
 namespace {
 

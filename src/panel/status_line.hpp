@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "port_types.hpp"
+#include "serial/port_types.hpp"
 
 // The characters of one status line that fit on the display glass: the status font,
 // DejaVuSansMono at size 16, is monospaced, and the line starts at x = 190.

@@ -1,8 +1,8 @@
-#include "window_fit.hpp"
+#include "panel/window_fit.hpp"
 
 #include <algorithm>
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 
 ViewportFractions letterboxFractions(sf::Vector2f pictureSize, sf::Vector2u windowSize) {
     if (windowSize.x == 0 || windowSize.y == 0 || pictureSize.x <= 0.f || pictureSize.y <= 0.f) return {};

@@ -1,12 +1,12 @@
-#include "channel_decoder.hpp"
+#include "readings/channel_decoder.hpp"
 
 #include <exception>
 #include <iostream>
 #include <string>
 
-#include "console_text.hpp"
-#include "decimal_hundredths.hpp"
-#include "plain_text.hpp"
+#include "text/console_text.hpp"
+#include "readings/decimal_hundredths.hpp"
+#include "text/plain_text.hpp"
 
 namespace {
 

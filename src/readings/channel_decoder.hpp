@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console_flood_limit.hpp"
-#include "port_types.hpp"
+#include "text/console_flood_limit.hpp"
+#include "serial/port_types.hpp"
 
 // The channel of a line that names none: its value counts by its position among the lines
 // of its read.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 // A value in hundredths as units with three decimals: 123 gives " 1.230", -50 gives " -.500",
 // -5 gives "-0.050". Values from 0 to 9999 take six characters, others as many as they need,

@@ -1,4 +1,4 @@
-#include "column_history.hpp"
+#include "readings/column_history.hpp"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 // What one channel's values in one column were, in hundredths of a volt.
 struct ColumnSpan {

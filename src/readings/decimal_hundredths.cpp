@@ -1,4 +1,4 @@
-#include "decimal_hundredths.hpp"
+#include "readings/decimal_hundredths.hpp"
 
 #include <algorithm>
 #include <cstddef>

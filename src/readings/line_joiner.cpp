@@ -1,4 +1,4 @@
-#include "line_joiner.hpp"
+#include "readings/line_joiner.hpp"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "read_watcher.hpp"
-#include "reading_taker.hpp"
+#include "readings/read_watcher.hpp"
+#include "readings/reading_taker.hpp"
 
 struct PortlessOutputs {
     std::string linkName;  // the port's name for the outlets and the statistics lines

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "port_types.hpp"
-#include "reading_assembler.hpp"
+#include "serial/port_types.hpp"
+#include "readings/reading_assembler.hpp"
 
 using ReadWatcher = std::function<void(const ReadResult& read, const ReadingsOfRead& taken)>;

@@ -1,12 +1,12 @@
-#include "reading_assembler.hpp"
+#include "readings/reading_assembler.hpp"
 
 #include <algorithm>
 #include <iostream>
 #include <string>
 #include <string_view>
 
-#include "channel_decoder.hpp"
-#include "console_text.hpp"
+#include "readings/channel_decoder.hpp"
+#include "text/console_text.hpp"
 
 namespace {
 

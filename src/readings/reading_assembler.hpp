@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "complete_reading.hpp"
-#include "console_flood_limit.hpp"
-#include "line_joiner.hpp"
-#include "port_types.hpp"
+#include "readings/complete_reading.hpp"
+#include "text/console_flood_limit.hpp"
+#include "readings/line_joiner.hpp"
+#include "serial/port_types.hpp"
 
 // What one read brought.
 struct ReadingsOfRead {

@@ -5,6 +5,6 @@
 
 #include <functional>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 using ReadingTaker = std::function<void(const CompleteReading& reading)>;

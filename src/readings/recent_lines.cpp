@@ -1,12 +1,12 @@
-#include "recent_lines.hpp"
+#include "readings/recent_lines.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "channel_decoder.hpp"
-#include "console_text.hpp"
-#include "decimal_hundredths.hpp"
-#include "local_time_text.hpp"
+#include "readings/channel_decoder.hpp"
+#include "text/console_text.hpp"
+#include "readings/decimal_hundredths.hpp"
+#include "readings/local_time_text.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <deque>
 #include <string>
 
-#include "line_joiner.hpp"
-#include "port_types.hpp"
+#include "readings/line_joiner.hpp"
+#include "serial/port_types.hpp"
 
 struct ArrivedLine {
     std::string time;  // "HH:MM:SS.mmm", local

@@ -1,4 +1,4 @@
-#include "trend_history.hpp"
+#include "readings/trend_history.hpp"
 
 TrendHistory::TrendHistory(std::size_t columns)
     : columns(columns),

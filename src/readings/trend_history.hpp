@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstddef>
 
-#include "column_history.hpp"
+#include "readings/column_history.hpp"
 
 struct TrendWindow {
     std::chrono::seconds length;

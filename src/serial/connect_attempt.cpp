@@ -1,4 +1,4 @@
-#include "connect_attempt.hpp"
+#include "serial/connect_attempt.hpp"
 
 #include <iostream>
 

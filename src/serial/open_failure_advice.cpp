@@ -1,4 +1,4 @@
-#include "open_failure_advice.hpp"
+#include "serial/open_failure_advice.hpp"
 
 #include <cctype>
 

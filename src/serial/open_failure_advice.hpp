@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "serial_port_io.hpp"
+#include "serial/serial_port_io.hpp"
 
 // One line, without its line feed.
 std::string explainOpenFailure(const serial_io::OpenFailure& failure);

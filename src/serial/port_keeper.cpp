@@ -1,13 +1,13 @@
-#include "port_keeper.hpp"
+#include "serial/port_keeper.hpp"
 
 #include <algorithm>
 #include <iostream>
 #include <utility>
 
-#include "console_text.hpp"
-#include "open_failure_advice.hpp"
-#include "port_watcher.hpp"
-#include "serial_win.hpp"
+#include "text/console_text.hpp"
+#include "serial/open_failure_advice.hpp"
+#include "serial/port_watcher.hpp"
+#include "serial/serial_win.hpp"
 
 namespace {
 

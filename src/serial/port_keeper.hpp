@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "connect_attempt.hpp"
-#include "link_control.hpp"
-#include "port_types.hpp"
+#include "serial/connect_attempt.hpp"
+#include "serial/link_control.hpp"
+#include "serial/port_types.hpp"
 
 class PortWatcher;
 class Serial_win;

@@ -1,9 +1,9 @@
-#include "port_list_changes.hpp"
+#include "serial/port_list_changes.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "console_text.hpp"
+#include "text/console_text.hpp"
 
 std::vector<std::string> portListChangeLines(const PortList& before, const PortList& after) {
     std::vector<bool> kept(after.size(), false);

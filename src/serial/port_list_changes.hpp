@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "port_types.hpp"
+#include "serial/port_types.hpp"
 
 // The console lines (without line ends) for a list of ports that replaced another, both
 // without the stand-in entry: "Port removed: " + name for each port that went, in the old

@@ -1,10 +1,10 @@
-#include "port_listing.hpp"
+#include "serial/port_listing.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "port_description.hpp"
+#include "serial/port_description.hpp"
 
 std::optional<PortList> discoverPortList(const serial_io::PortLocations& locations) {
     std::vector<std::string> descriptions;

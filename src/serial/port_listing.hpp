@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "port_types.hpp"
-#include "serial_port_io.hpp"
+#include "serial/port_types.hpp"
+#include "serial/serial_port_io.hpp"
 
 // The stand-in entry that an empty list shows; a real port's description always carries its
 // name in parentheses, so no real entry looks like it.

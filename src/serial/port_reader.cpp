@@ -1,4 +1,4 @@
-#include "port_reader.hpp"
+#include "serial/port_reader.hpp"
 
 #include <array>
 #include <utility>

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "hand_over_queue.hpp"
-#include "serial_port_io.hpp"
+#include "serial/hand_over_queue.hpp"
+#include "serial/serial_port_io.hpp"
 
 // One read that has ended, as the reader hands it over.
 struct FinishedRead {

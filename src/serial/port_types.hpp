@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "serial_port_io.hpp"
+#include "serial/serial_port_io.hpp"
 
 // Ports listed: (port name, description) pairs in discovery order.
 using PortList = std::vector<std::pair<std::string, std::string>>;

@@ -1,4 +1,4 @@
-#include "port_watcher.hpp"
+#include "serial/port_watcher.hpp"
 
 #ifdef __linux__
 #include <pthread.h>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <utility>
 
-#include "port_listing.hpp"
+#include "serial/port_listing.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "hand_over_queue.hpp"
-#include "port_types.hpp"
-#include "serial_port_io.hpp"
+#include "serial/hand_over_queue.hpp"
+#include "serial/port_types.hpp"
+#include "serial/serial_port_io.hpp"
 
 class PortWatcher {
 public:

@@ -1,4 +1,4 @@
-#include "report_error.hpp"
+#include "serial/report_error.hpp"
 
 #include <iostream>
 #include <sstream>

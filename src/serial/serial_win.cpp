@@ -1,4 +1,4 @@
-#include "serial_win.hpp"
+#include "serial/serial_win.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "console_text.hpp"
-#include "open_failure_advice.hpp"
-#include "port_list_changes.hpp"
-#include "port_listing.hpp"
-#include "report_error.hpp"
+#include "text/console_text.hpp"
+#include "serial/open_failure_advice.hpp"
+#include "serial/port_list_changes.hpp"
+#include "serial/port_listing.hpp"
+#include "serial/report_error.hpp"
 
 namespace {
 

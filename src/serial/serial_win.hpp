@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "connect_attempt.hpp"
-#include "console_flood_limit.hpp"
-#include "port_reader.hpp"
-#include "port_types.hpp"
-#include "serial_port_io.hpp"
+#include "serial/connect_attempt.hpp"
+#include "text/console_flood_limit.hpp"
+#include "serial/port_reader.hpp"
+#include "serial/port_types.hpp"
+#include "serial/serial_port_io.hpp"
 
 // Every operation belongs to the thread that made the object; only its reader runs elsewhere.
 class Serial_win {

@@ -1,9 +1,9 @@
-#include "portless_link.hpp"
+#include "sources/portless_link.hpp"
 
 #include <utility>
 
-#include "port_types.hpp"
-#include "reading_assembler.hpp"
+#include "serial/port_types.hpp"
+#include "readings/reading_assembler.hpp"
 
 PortlessLink::PortlessLink(PortlessOutputs linkOutputs) : outputs(std::move(linkOutputs)) {}
 

@@ -5,9 +5,9 @@
 // order. Belongs to the frame loop's thread.
 #pragma once
 
-#include "complete_reading.hpp"
-#include "portless_outputs.hpp"
-#include "read_watcher.hpp"
+#include "readings/complete_reading.hpp"
+#include "readings/portless_outputs.hpp"
+#include "readings/read_watcher.hpp"
 
 class PortlessLink {
 public:

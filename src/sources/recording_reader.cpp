@@ -1,12 +1,12 @@
-#include "recording_reader.hpp"
+#include "sources/recording_reader.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "reading_recorder.hpp"
-#include "recording_row.hpp"
+#include "outlets/csv/reading_recorder.hpp"
+#include "sources/recording_row.hpp"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 class RecordingReader {
 public:

@@ -1,10 +1,10 @@
-#include "recording_row.hpp"
+#include "sources/recording_row.hpp"
 
 #include <cstdint>
 #include <vector>
 
-#include "console_text.hpp"
-#include "reading_recorder.hpp"
+#include "text/console_text.hpp"
+#include "outlets/csv/reading_recorder.hpp"
 
 namespace {
 

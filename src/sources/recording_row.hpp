@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 // The instant of a time stamp written by the recorder: "YYYY-MM-DDTHH:MM:SS.mmm" then the
 // offset "+HH:MM" or "-HH:MM", in the years 1970 to 2200. Empty for any other text or a

@@ -1,10 +1,10 @@
-#include "replay_player.hpp"
+#include "sources/replay_player.hpp"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "console_text.hpp"
-#include "local_time_text.hpp"
+#include "text/console_text.hpp"
+#include "readings/local_time_text.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "complete_reading.hpp"
-#include "console_flood_limit.hpp"
-#include "recording_reader.hpp"
+#include "readings/complete_reading.hpp"
+#include "text/console_flood_limit.hpp"
+#include "sources/recording_reader.hpp"
 
 class ReplayPlayer {
 public:

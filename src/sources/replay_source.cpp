@@ -1,11 +1,11 @@
-#include "replay_source.hpp"
+#include "sources/replay_source.hpp"
 
 #include <utility>
 #include <vector>
 
-#include "channel_readout.hpp"
-#include "glass_text.hpp"
-#include "status_line.hpp"
+#include "readings/channel_readout.hpp"
+#include "panel/glass_text.hpp"
+#include "panel/status_line.hpp"
 
 namespace {
 

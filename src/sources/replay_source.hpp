@@ -5,9 +5,9 @@
 // ends or is stopped.
 #pragma once
 
-#include "portless_link.hpp"
-#include "reading_source.hpp"
-#include "replay_player.hpp"
+#include "sources/portless_link.hpp"
+#include "panel/reading_source.hpp"
+#include "sources/replay_player.hpp"
 
 class ReplaySource : public ReadingSource, private LinkControl {
 public:

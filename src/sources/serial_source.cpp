@@ -1,10 +1,10 @@
-#include "serial_source.hpp"
+#include "sources/serial_source.hpp"
 
 #include <utility>
 
-#include "frame_steps.hpp"
-#include "port_watcher.hpp"
-#include "serial_win.hpp"
+#include "sources/serial_frame_steps.hpp"
+#include "serial/port_watcher.hpp"
+#include "serial/serial_win.hpp"
 
 SerialSource::SerialSource(Serial_win& serialLink, ReadingTaker readingTaker, std::string portAtStart,
                            ReadWatcher measures)

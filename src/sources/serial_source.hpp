@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "port_keeper.hpp"
-#include "read_watcher.hpp"
-#include "reading_assembler.hpp"
-#include "reading_source.hpp"
-#include "reading_taker.hpp"
+#include "serial/port_keeper.hpp"
+#include "readings/read_watcher.hpp"
+#include "readings/reading_assembler.hpp"
+#include "panel/reading_source.hpp"
+#include "readings/reading_taker.hpp"
 
 class PortWatcher;
 class Serial_win;

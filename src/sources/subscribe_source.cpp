@@ -1,12 +1,12 @@
-#include "subscribe_source.hpp"
+#include "sources/subscribe_source.hpp"
 
 #include <utility>
 #include <vector>
 
-#include "channel_readout.hpp"
-#include "glass_text.hpp"
-#include "reading_message.hpp"
-#include "status_line.hpp"
+#include "readings/channel_readout.hpp"
+#include "panel/glass_text.hpp"
+#include "mqtt/reading_message.hpp"
+#include "panel/status_line.hpp"
 
 namespace {
 

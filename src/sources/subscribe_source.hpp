@@ -11,10 +11,10 @@
 #include <ostream>
 #include <string>
 
-#include "console_flood_limit.hpp"
-#include "portless_link.hpp"
-#include "reading_source.hpp"
-#include "reading_subscriber.hpp"
+#include "text/console_flood_limit.hpp"
+#include "sources/portless_link.hpp"
+#include "panel/reading_source.hpp"
+#include "mqtt/reading_subscriber.hpp"
 
 class SubscribeSource : public ReadingSource, private LinkControl {
 public:

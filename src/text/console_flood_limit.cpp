@@ -1,4 +1,4 @@
-#include "console_flood_limit.hpp"
+#include "text/console_flood_limit.hpp"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "console_text.hpp"
+#include "text/console_text.hpp"
 
-#include "plain_text.hpp"
+#include "text/plain_text.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plain_text.hpp"
+#include "text/plain_text.hpp"
 
 bool isPlainCharacter(const Utf8Sequence& sequence) {
     if (!sequence.wellFormed) return false;

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "utf8_sequence.hpp"
+#include "text/utf8_sequence.hpp"
 
 // A well-formed character that does nothing to a terminal: not a control character (C0, DEL,
 // C1), but tab and carriage return, which a line may hold as white space.

@@ -1,4 +1,4 @@
-#include "utf8_sequence.hpp"
+#include "text/utf8_sequence.hpp"
 
 namespace {
 

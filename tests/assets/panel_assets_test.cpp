@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "channel_readout.hpp"
-#include "sfml_compat.hpp"
-#include "status_line.hpp"
+#include "readings/channel_readout.hpp"
+#include "panel/sfml_compat.hpp"
+#include "panel/status_line.hpp"
 
 namespace {
 

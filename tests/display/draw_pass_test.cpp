@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "draw_pass.hpp"
+#include "panel/draw_pass.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "leak_check.hpp"
-#include "sfml_compat.hpp"
+#include "app/leak_check.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

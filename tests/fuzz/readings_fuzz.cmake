@@ -47,7 +47,7 @@ file(GLOB fuzz_headers ${src_dir}/readings/*.hpp ${src_dir}/text/*.hpp ${src_dir
      ${PROJECT_SOURCE_DIR}/tests/readings/decimal_reference.hpp)
 add_custom_command(
   OUTPUT ${fuzzer}
-  COMMAND ${TQR350_CLANGXX} ${fuzz_flags} -I${src_dir}/readings -I${src_dir}/serial -I${src_dir}/text
+  COMMAND ${TQR350_CLANGXX} ${fuzz_flags} -I${src_dir}
           -I${PROJECT_SOURCE_DIR}/tests/readings ${fuzz_sources} -o ${fuzzer}
   DEPENDS ${fuzz_sources} ${fuzz_headers}
   COMMENT "Building the readings fuzzer with clang++ and libFuzzer"

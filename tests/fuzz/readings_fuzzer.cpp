@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "channel_decoder.hpp"
-#include "decimal_hundredths.hpp"
+#include "readings/channel_decoder.hpp"
+#include "readings/decimal_hundredths.hpp"
 #include "decimal_reference.hpp"
-#include "plain_text.hpp"
-#include "reading_assembler.hpp"
+#include "text/plain_text.hpp"
+#include "readings/reading_assembler.hpp"
 
 namespace {
 

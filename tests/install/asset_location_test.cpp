@@ -1,5 +1,5 @@
 // Choosing between the working folder's assets and the installed copies.
-#include "asset_location.hpp"
+#include "panel/asset_location.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "channel_statistics.hpp"
+#include "measure/channel_statistics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "statistics_text.hpp"
+#include "measure/statistics_text.hpp"
 
 namespace {
 

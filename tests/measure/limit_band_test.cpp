@@ -1,4 +1,4 @@
-#include "limit_band.hpp"
+#include "measure/limit_band.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "limit_watch.hpp"
+#include "measure/limit_watch.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reading_measures.hpp"
+#include "measure/reading_measures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "influx_outlet.hpp"
+#include "outlets/influx_outlet.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "influx_target.hpp"
-#include "listen_address.hpp"
+#include "outlets/influx_target.hpp"
+#include "outlets/listen_address.hpp"
 
 TEST(InfluxTarget, TakesTheWriteEndpointsAndAsksForMicroseconds) {
     struct Case {

@@ -4,10 +4,10 @@
 #include <climits>
 #include <vector>
 
-#include "epoch_time_text.hpp"
-#include "line_protocol.hpp"
-#include "metrics_text.hpp"
-#include "point_times.hpp"
+#include "outlets/epoch_time_text.hpp"
+#include "outlets/line_protocol.hpp"
+#include "outlets/metrics_text.hpp"
+#include "outlets/point_times.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "glass_modes.hpp"
+#include "panel/views/glass_modes.hpp"
 
 #include <gtest/gtest.h>
 
-#include "limit_band.hpp"
-#include "readout_view.hpp"
-#include "statistics_view.hpp"
+#include "measure/limit_band.hpp"
+#include "panel/views/readout_view.hpp"
+#include "panel/views/statistics_view.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "panel_controls.hpp"
+#include "panel/panel_controls.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "link_control.hpp"
-#include "status_line.hpp"
+#include "serial/link_control.hpp"
+#include "panel/status_line.hpp"
 
 namespace {
 

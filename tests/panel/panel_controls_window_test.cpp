@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "panel_controls.hpp"
-#include "port_keeper.hpp"
-#include "serial_win.hpp"
-#include "sfml_compat.hpp"
+#include "panel/panel_controls.hpp"
+#include "serial/port_keeper.hpp"
+#include "serial/serial_win.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

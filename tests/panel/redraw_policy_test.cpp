@@ -4,7 +4,7 @@
 #include <chrono>
 #include <vector>
 
-#include "redraw_policy.hpp"
+#include "panel/redraw_policy.hpp"
 
 namespace {
 

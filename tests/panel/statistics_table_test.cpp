@@ -2,8 +2,8 @@
 // draws it: each cell checked against figures worked out by hand.
 #include <gtest/gtest.h>
 
-#include "limit_band.hpp"
-#include "statistics_view.hpp"
+#include "measure/limit_band.hpp"
+#include "panel/views/statistics_view.hpp"
 
 namespace {
 

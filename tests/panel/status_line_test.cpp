@@ -1,11 +1,11 @@
-#include "status_line.hpp"
+#include "panel/status_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "glass_text.hpp"
+#include "panel/glass_text.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The trend chart's voltage axis: round steps, headroom, labels, and an axis that holds still.
-#include "trend_scale.hpp"
+#include "panel/views/trend_scale.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The views that Left/Right step through: in their list's order, wrapping at both ends, the
 // first one again after a connect.
-#include "view_set.hpp"
+#include "panel/views/view_set.hpp"
 
 #include <gtest/gtest.h>
 

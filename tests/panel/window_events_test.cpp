@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "redraw_policy.hpp"
-#include "sfml_compat.hpp"
+#include "panel/redraw_policy.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <SFML/Graphics/RenderTexture.hpp>
 
-#include "window_fit.hpp"
+#include "panel/window_fit.hpp"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <thread>
 
-#include "window_wait.hpp"
+#include "panel/window_wait.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <SFML/Window/Mouse.hpp>
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 #endif
 
 namespace {

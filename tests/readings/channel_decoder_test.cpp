@@ -1,4 +1,4 @@
-#include "channel_decoder.hpp"
+#include "readings/channel_decoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "channel_readout.hpp"
+#include "readings/channel_readout.hpp"
 
 #include <gtest/gtest.h>
 

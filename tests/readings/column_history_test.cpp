@@ -1,6 +1,6 @@
 // The chart's per-column history: every minimum and maximum kept, a size bounded whatever the
 // rate, and the gaps of missing values, silence and lost ports.
-#include "column_history.hpp"
+#include "readings/column_history.hpp"
 
 #include <gtest/gtest.h>
 

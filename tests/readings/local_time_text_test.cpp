@@ -1,4 +1,4 @@
-#include "local_time_text.hpp"
+#include "readings/local_time_text.hpp"
 
 #include <gtest/gtest.h>
 

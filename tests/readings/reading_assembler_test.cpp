@@ -1,4 +1,4 @@
-#include "reading_assembler.hpp"
+#include "readings/reading_assembler.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "channel_decoder.hpp"
+#include "readings/channel_decoder.hpp"
 #include "console_capture.hpp"
 
 namespace {

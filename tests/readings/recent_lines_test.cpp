@@ -1,6 +1,6 @@
 // The lines view's memory: lines joined across reads, the last ones kept, made safe, and the
 // unreadable ones marked.
-#include "recent_lines.hpp"
+#include "readings/recent_lines.hpp"
 
 #include <gtest/gtest.h>
 

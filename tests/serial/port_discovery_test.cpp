@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "port_description.hpp"
-#include "report_error.hpp"
+#include "serial/port_description.hpp"
+#include "serial/report_error.hpp"
 #include "serial_test_support.hpp"
 
 namespace {

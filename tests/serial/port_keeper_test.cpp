@@ -1,12 +1,12 @@
 // The port keeper on a real pseudo-terminal in a prepared port tree: a lost port is waited
 // for and reopened by itself, a failing port is reported once per failure, and the user's
 // keys end a wait.
-#include "port_keeper.hpp"
+#include "serial/port_keeper.hpp"
 
 #include <gtest/gtest.h>
 
-#include "port_listing.hpp"
-#include "port_watcher.hpp"
+#include "serial/port_listing.hpp"
+#include "serial/port_watcher.hpp"
 #include "prepared_port.hpp"
 #include "serial_test_support.hpp"
 

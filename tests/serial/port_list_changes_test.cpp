@@ -1,6 +1,6 @@
 // What a new port list means: the console lines for the ports that came and went, and where
 // the selection goes.
-#include "port_list_changes.hpp"
+#include "serial/port_list_changes.hpp"
 
 #include <gtest/gtest.h>
 

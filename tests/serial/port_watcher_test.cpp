@@ -1,6 +1,6 @@
 // The port-list watcher on a real prepared port tree: it hands over what it reads while it
 // is active, nothing while it is not, and stops at once when destroyed.
-#include "port_watcher.hpp"
+#include "serial/port_watcher.hpp"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "serial_win.hpp"
+#include "serial/serial_win.hpp"
 
 namespace serial_test {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "limit_band.hpp"
-#include "portless_link.hpp"
-#include "reading_measures.hpp"
+#include "measure/limit_band.hpp"
+#include "sources/portless_link.hpp"
+#include "measure/reading_measures.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "recording_reader.hpp"
+#include "sources/recording_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "recording_row.hpp"
+#include "sources/recording_row.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "local_time_text.hpp"
-#include "reading_recorder.hpp"
+#include "readings/local_time_text.hpp"
+#include "outlets/csv/reading_recorder.hpp"
 
 namespace {
 

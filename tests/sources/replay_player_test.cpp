@@ -1,4 +1,4 @@
-#include "replay_player.hpp"
+#include "sources/replay_player.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A flood of console lines of one kind is held to about ten lines a second, with one summary
 // line a second saying how many were held back. The clock is the test's.
-#include "console_flood_limit.hpp"
+#include "text/console_flood_limit.hpp"
 
 #include <gtest/gtest.h>
 

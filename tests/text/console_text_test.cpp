@@ -1,6 +1,6 @@
 // Text from the instrument or a device name is printed with every byte that could act on the
 // terminal written as \xNN.
-#include "console_text.hpp"
+#include "text/console_text.hpp"
 
 #include <gtest/gtest.h>
 

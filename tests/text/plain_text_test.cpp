@@ -1,6 +1,6 @@
 // A line from the instrument is read only when it is plain text: well-formed UTF-8 without
 // control characters but tab and carriage return.
-#include "plain_text.hpp"
+#include "text/plain_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "asset_location.hpp"
+#include "panel/asset_location.hpp"
 
 namespace {
 

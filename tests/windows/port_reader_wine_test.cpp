@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "serial_port_io.hpp"
-#include "serial_win.hpp"
+#include "serial/serial_port_io.hpp"
+#include "serial/serial_win.hpp"
 #include "wine_port.hpp"
 
 namespace {

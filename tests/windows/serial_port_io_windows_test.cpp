@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "serial_port_io.hpp"
+#include "serial/serial_port_io.hpp"
 #include "wine_port.hpp"
 
 using namespace serial_io;

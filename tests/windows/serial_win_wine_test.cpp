@@ -1,6 +1,6 @@
 // Serial_win on Windows: the program's port object over the Win32 body, with a pseudo-terminal
 // behind the COM port playing the instrument.
-#include "serial_win.hpp"
+#include "serial/serial_win.hpp"
 
 #include <chrono>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "picture_file.hpp"
+#include "panel/pictures/picture_file.hpp"
 
 #include <SFML/System/Err.hpp>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "console_text.hpp"
-#include "local_time_text.hpp"
-#include "sfml_compat.hpp"
+#include "text/console_text.hpp"
+#include "readings/local_time_text.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "glass_modes.hpp"
+#include "panel/views/glass_modes.hpp"
 
 void GlassModes::follow(const ChannelReadout& live) {
     liveValues = live;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "complete_reading.hpp"
+#include "readings/complete_reading.hpp"
 
 // Belongs to the frame loop's thread.
 class GlassModes {

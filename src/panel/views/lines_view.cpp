@@ -1,11 +1,11 @@
-#include "lines_view.hpp"
+#include "panel/views/lines_view.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <string>
 
-#include "glass_text.hpp"
-#include "sfml_compat.hpp"
+#include "panel/glass_text.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <SFML/Graphics/Font.hpp>
 #include <cstddef>
 
-#include "glass_view.hpp"
-#include "recent_lines.hpp"
+#include "panel/views/glass_view.hpp"
+#include "readings/recent_lines.hpp"
 
 // As many as the glass holds in DejaVuSansMono at size 12.
 inline constexpr std::size_t glassLineCount = 19;

@@ -1,11 +1,11 @@
-#include "marked_glass.hpp"
+#include "panel/views/marked_glass.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <cmath>
 #include <string>
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <SFML/Graphics/Drawable.hpp>
 #include <SFML/Graphics/Font.hpp>
 
-#include "glass_modes.hpp"
-#include "view_set.hpp"
+#include "panel/views/glass_modes.hpp"
+#include "panel/views/view_set.hpp"
 
 class MarkedGlass : public sf::Drawable {
 public:

@@ -1,10 +1,10 @@
-#include "readout_view.hpp"
+#include "panel/views/readout_view.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <string>
 
-#include "channel_readout.hpp"
-#include "sfml_compat.hpp"
+#include "readings/channel_readout.hpp"
+#include "panel/sfml_compat.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Text.hpp>
 
-#include "glass_modes.hpp"
-#include "glass_view.hpp"
-#include "limit_band.hpp"
+#include "panel/views/glass_modes.hpp"
+#include "panel/views/glass_view.hpp"
+#include "measure/limit_band.hpp"
 
 class ReadoutView : public GlassView {
 public:

@@ -1,4 +1,4 @@
-#include "statistics_view.hpp"
+#include "panel/views/statistics_view.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "sfml_compat.hpp"
-#include "statistics_text.hpp"
-#include "trend_view.hpp"  // the channels' colours
+#include "panel/sfml_compat.hpp"
+#include "measure/statistics_text.hpp"
+#include "panel/views/trend_view.hpp"  // the channels' colours
 
 namespace {
 

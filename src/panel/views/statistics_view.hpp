@@ -10,8 +10,8 @@
 #include <chrono>
 #include <functional>
 
-#include "glass_view.hpp"
-#include "reading_measures.hpp"
+#include "panel/views/glass_view.hpp"
+#include "measure/reading_measures.hpp"
 
 class StatisticsView : public GlassView {
 public:

@@ -1,4 +1,4 @@
-#include "trend_scale.hpp"
+#include "panel/views/trend_scale.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "trend_view.hpp"
+#include "panel/views/trend_view.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "sfml_compat.hpp"
+#include "panel/sfml_compat.hpp"
 
 const std::array<sf::Color, channelCount> channelColours{
     sf::Color(255, 200, 40), sf::Color(70, 190, 255), sf::Color(255, 90, 170), sf::Color(110, 250, 110)};

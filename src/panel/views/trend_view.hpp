@@ -12,12 +12,12 @@
 #include <functional>
 #include <optional>
 
-#include "complete_reading.hpp"
-#include "glass_modes.hpp"
-#include "glass_view.hpp"
-#include "limit_band.hpp"
-#include "trend_history.hpp"
-#include "trend_scale.hpp"
+#include "readings/complete_reading.hpp"
+#include "panel/views/glass_modes.hpp"
+#include "panel/views/glass_view.hpp"
+#include "measure/limit_band.hpp"
+#include "readings/trend_history.hpp"
+#include "panel/views/trend_scale.hpp"
 
 // Where the chart lies on the glass, in window pixels: one history column per pixel column.
 struct ChartArea {

@@ -1,4 +1,4 @@
-#include "view_set.hpp"
+#include "panel/views/view_set.hpp"
 
 #include <stdexcept>
 

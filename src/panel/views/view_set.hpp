@@ -8,7 +8,7 @@
 
 #include <SFML/Graphics/RenderTarget.hpp>
 
-#include "glass_view.hpp"
+#include "panel/views/glass_view.hpp"
 
 class ViewSet : public sf::Drawable {
 public:

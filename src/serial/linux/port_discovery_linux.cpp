@@ -1,7 +1,7 @@
 // Linux port discovery: the serial ports present are read from sysfs (class/tty), each
 // with a description from its USB strings or its driver, in natural name order. No port is
 // opened to list it.
-#include "serial_port_io.hpp"
+#include "serial/serial_port_io.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Linux port I/O: ports are opened below /dev as terminal devices, configured through
 // termios and read with poll() under deadlines that give the three read time-outs their
 // Win32 meaning; the same poll() watches the read's cancel signal, an eventfd.
-#include "serial_port_io.hpp"
+#include "serial/serial_port_io.hpp"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,6 +1,6 @@
 // Windows port discovery: the device set-up service lists the ports of the Ports class
 // with their friendly names. No port is opened to list it.
-#include "serial_port_io.hpp"
+#include "serial/serial_port_io.hpp"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,7 +1,7 @@
 // Windows port I/O: the Win32 file and communications calls open, configure, read and
 // close one port. The port is opened for overlapped I/O, so that a read waits on its own
 // event and on its cancel signal, and is cancelled when the signal comes first.
-#include "serial_port_io.hpp"
+#include "serial/serial_port_io.hpp"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,0 +1,103 @@
+// The publisher's courier: owns the MQTT client, decides when to connect, hands readings over
+// in order while connected, and writes the console lines. Runs on a thread of its own; the
+// owner and the network thread reach it only through its inbox (publisher_inbox.hpp).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "mqtt/console_line.hpp"
+#include "mqtt/publish_setup.hpp"
+#include "mqtt/publisher_inbox.hpp"
+
+struct mosquitto;
+
+// Readings in the library's hands at once; the rest wait in the inbox, under its bound.
+inline constexpr std::size_t handOverWindow = 20;
+
+// A connect that has no answer from the broker after this long is given up (and retried).
+inline constexpr std::chrono::seconds connectTimeout{5};
+
+// Sets the client's callbacks, which post the network thread's news to the inbox (its user
+// data). Before the courier runs.
+void setCourierCallbacks(mosquitto* client);
+
+class Courier {
+public:
+    // queueLimit: the inbox's bound, for the line that says readings were dropped;
+    // announcements: published, retained, at every connect before "online".
+    // gauges: where the link's state is shown; may be null.
+    Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
+            std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges = nullptr);
+
+    // Until a Stop event and the clean end after it; destroys the client.
+    void run();
+
+private:
+    enum class Link { Connecting, Online, Away };
+    using Clock = std::chrono::steady_clock;
+
+    void say(const std::string& line) { console(line); }
+    void attempt();
+    void startNetworkThread();
+    bool tcpConnected(int errorSoFar);
+    void giveUpAttempt();
+    void handle(const CourierEvent& event);
+    std::string withTheBroker(const std::string& reason) const;
+    void becomeOnline();
+    void linkDown(int code, int systemError);
+    void joinNetwork();
+    std::size_t room() const;
+    Clock::time_point nextDeadline(Clock::time_point now) const;
+    void handOver(const std::vector<std::string>& readings);
+    void publishStatus(const char* text, int* messageId);
+    bool stopStep(Clock::time_point now);
+    void reportDropped();
+    void finish();
+    void showGauges();
+
+    mosquitto* const client;
+    PublisherInbox& inbox;
+    const MqttTarget target;
+    const std::size_t queueLimit;
+    const std::string readingsTopic;
+    const std::string statusTopic;
+    const std::vector<RetainedMessage> announcements;
+    const std::string alarmsTopic;
+    const ConsoleLineSink console;
+    PublisherGauges* const gauges;
+
+    Link link = Link::Connecting;
+    std::thread network;                 // runs the library's network loop for one connection
+    std::atomic<bool> leaveNetwork{false};  // asks the network thread to end its connection now
+    Clock::time_point connectDeadline;
+    bool silent = false;         // the last connect was given up: no answer in time
+    bool onlineThisAttempt = false;
+    bool awayAnnounced = false;
+    std::string lastFailure;  // why the link is down, for the line at the end
+    std::chrono::seconds retryDelay{1};
+    Clock::time_point retryAt;
+    std::string refusal;       // the broker's answer to the last connect, when it said no
+    std::string libraryError;  // the library's first error line of the last attempt
+    int lostCode = 0;          // why the library dropped the last connection (MOSQ_ERR_...)
+    int lostError = 0;
+
+    std::unordered_set<int> inFlight;  // readings handed over and not yet acknowledged
+    bool holdNew = false;
+    std::size_t readingsWaiting = 0;
+    std::size_t dropped = 0;
+
+    bool stopping = false;
+    bool stoppedOnline = false;      // the stop came while connected
+    bool lostWhileStopping = false;  // and the connection was lost before the goodbye
+    Clock::time_point phaseDeadline;
+    bool offlineSent = false;
+    int offlineMessageId = -1;
+    bool offlineDelivered = false;
+    bool disconnectSent = false;
+};

@@ -1,0 +1,90 @@
+// What --publish URL, --mqtt-ca, --mqtt-cert, --mqtt-key and --mqtt-password-file ask for,
+// checked before any port or window opens: the broker, the topics, the password, the CA
+// certificates and the client's certificate.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mqtt/publisher_gauges.hpp"
+
+// Readings kept while the broker is away; past it the oldest are dropped.
+inline constexpr std::size_t defaultReadingQueueLimit = 10000;
+
+// The environment variable that may hold the broker's password.
+inline constexpr const char* passwordVariable = "TQR350_MQTT_PASSWORD";
+
+// The broker and topics of a publish URL.
+struct MqttTarget {
+    bool tls = false;    // mqtts://
+    std::string host;    // a name or an address; an IPv6 address without its brackets
+    int port = 1883;     // 1883 for mqtt://, 8883 for mqtts:// unless the URL names one
+    std::string user;    // empty: none
+    std::string prefix;  // the topic prefix: never empty, no trailing '/', no '+' or '#'
+
+    std::string readingsTopic() const { return prefix + "/readings"; }
+    std::string statusTopic() const { return prefix + "/status"; }
+    std::string alarmsTopic() const { return prefix + "/alarms"; }
+    // "host:1883", or "[::1]:1883" for an IPv6 address.
+    std::string hostAndPort() const;
+};
+
+// Reads mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://[USER@]HOST[:PORT]/PREFIX (the scheme in
+// any case; HOST may be an IPv6 address in brackets). Returns false with the reason in
+// problem when the URL has another scheme, no host, a port that is not 1 to 65535, a
+// password (USER:PASSWORD@), no prefix, '+' or '#' in the prefix, a prefix that begins with
+// '$', control characters or bytes
+// that are not UTF-8. The text is taken as it is: no %-decoding.
+bool parsePublishUrl(const std::string& url, MqttTarget& target, std::string& problem);
+
+// The instrument as Home Assistant knows it: the USB adapter's serial number when the
+// system gives one (it follows the cable to any port name), else the port's name.
+struct InstrumentIdentity {
+    std::string portName;
+    std::string adapterSerial;  // empty: none
+};
+
+// A message the publisher sends, retained, at every connect, before "online".
+struct RetainedMessage {
+    std::string topic;
+    std::string payload;
+};
+
+// The publishing options of the command line.
+struct PublishOptions {
+    std::string url;           // --publish URL
+    std::string caFile;        // --mqtt-ca FILE (mqtts:// only); empty: the system's CA store
+    std::string passwordFile;  // --mqtt-password-file FILE; empty: TQR350_MQTT_PASSWORD if set
+    std::string certFile;      // --mqtt-cert FILE (mqtts:// only): the client's certificate
+    std::string keyFile;       // --mqtt-key FILE, its private key; both or neither
+    std::optional<InstrumentIdentity> discoveryFor;  // --ha-discovery: the instrument it announces
+    std::size_t queueLimit = defaultReadingQueueLimit;
+};
+
+// Everything the publisher needs, checked.
+struct PublishSetup {
+    MqttTarget target;
+    std::optional<std::string> password;  // only with a user
+    std::string caFile;                   // empty: the system's CA store (for mqtts://)
+    std::string certFile;                 // the client's certificate and key; empty: none
+    std::string keyFile;
+    std::vector<RetainedMessage> announcements;  // Home Assistant's discovery configs; empty: none
+    std::size_t queueLimit = defaultReadingQueueLimit;
+    std::string notice;  // a console line for the start that is no error; empty: none
+    PublisherGauges* gauges = nullptr;  // where the link's state is shown (metrics); null: nowhere
+};
+
+// Checks the options and reads the password: from the first line of passwordFile (its line
+// end dropped) when one is named, else passwordFromEnvironment (the value of
+// TQR350_MQTT_PASSWORD, or null) when the URL names a user; without a user a password from
+// the environment is left out with a notice. Returns false with one line in
+// problem, ready to follow "Error: ", when the URL is refused, --mqtt-ca is given for mqtt://
+// or cannot be read, or the password file is not a regular file, cannot be read, is empty,
+// has a first line over 4 KiB, or has no user to go with, or --mqtt-cert and --mqtt-key
+// come alone, with mqtt://, or name no certificate and no private key open to its owner
+// alone (credential_files.hpp). Never puts the password in problem;
+// echoes of the URL and file names are cut to 120 characters.
+bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
+                       std::string& problem);

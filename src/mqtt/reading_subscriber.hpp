@@ -1,0 +1,91 @@
+// Subscribing to a logger's readings on an MQTT broker (--subscribe URL), through libmosquitto:
+// PREFIX/readings (QoS 1) and PREFIX/status. A network thread of its own connects, subscribes
+// at every connect, and reconnects by itself after 1, 2, 4, ... up to 30 s while the broker is
+// away; a connect without the broker's answer is given up after 5 s. What it hears goes, by
+// value, into a bounded queue that the owner's thread drains (news()), and wake is called so
+// that the owner need not poll. The payloads are handed on unread: judging them is the
+// owner's.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mqtt/publish_setup.hpp"
+
+struct mosquitto;
+
+struct SubscriberNews {
+    enum class Kind {
+        Connected,      // text: "HOST:PORT"
+        Away,           // text: why the broker cannot be reached or the link ended
+        LoggerStatus,   // text: PREFIX/status's payload ("online", "offline", ...), console-safe
+        Reading,        // text: a PREFIX/readings payload, at most payloadLimit bytes
+        TooLong,        // a PREFIX/readings payload over payloadLimit; size: its length
+        Notice,         // text: a console line of the start that is no error
+    };
+    Kind kind = Kind::Away;
+    std::string text;
+    std::size_t size = 0;
+};
+
+class ReadingSubscriber {
+public:
+    // Payloads over payloadLimit bytes are not copied; news past queueLimit pushes the oldest
+    // reading out.
+    ReadingSubscriber(std::size_t payloadLimit, std::size_t queueLimit = defaultReadingQueueLimit);
+    ~ReadingSubscriber();  // stop()
+    ReadingSubscriber(const ReadingSubscriber&) = delete;
+    ReadingSubscriber& operator=(const ReadingSubscriber&) = delete;
+
+    // Sets up the client (user and password, TLS as --publish does) and starts connecting in
+    // the background. False with a reason in problem (for "Error: ") when the library refuses
+    // the setup; a broker that cannot be reached is no error.
+    bool start(const PublishSetup& setup, std::string& problem);
+    // Called from the network thread after news was queued; set before start.
+    void setWake(std::function<void()> wake);
+
+    // The owner's thread: everything queued, oldest first, and the readings dropped since the
+    // last call (the owner fell behind by more than queueLimit).
+    std::vector<SubscriberNews> news(std::size_t& dropped);
+
+    // Ends the connection and the thread (about 100 ms).
+    void stop();
+
+    // The network thread's side (libmosquitto's callbacks).
+    void post(SubscriberNews item);
+    void connectedNow(int code);
+    void messageArrived(const std::string& topic, const void* payload, int length);
+    void libraryErrorLogged(const std::string& detail);
+
+private:
+    void run();
+    void lostOrFailed(int code, int systemError);
+
+    const std::size_t payloadLimit;
+    const std::size_t queueLimit;
+    MqttTarget target;
+    mosquitto* client = nullptr;
+    std::thread network;
+    std::atomic<bool> stopping{false};
+
+    std::mutex mutex;  // guards what follows
+    std::deque<SubscriberNews> queue;
+    std::size_t droppedCount = 0;
+    std::function<void()> wake;
+
+    // The network thread's own.
+    bool connected = false;
+    std::string refusal;
+    std::string libraryError;
+};
+
+// The program's start-up step: preparePublishing for the --subscribe URL and its options (with
+// TQR350_MQTT_PASSWORD from the environment), then subscriber.start. False with one line in
+// problem, for "Error: " + problem and exit status 2.
+bool startSubscribing(ReadingSubscriber& subscriber, const PublishOptions& options, std::string& problem);

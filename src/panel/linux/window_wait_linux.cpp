@@ -1,0 +1,83 @@
+// The wait on X11: poll() on the connection to the X server and on an eventfd for wake().
+// The connection is the one the window's OpenGL context was made on, which the window
+// library shares with its window.
+#include "panel/window_wait.hpp"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+struct WindowWait::Waitables {
+    Display* display = nullptr;
+    Window window = 0;
+    int wakeFd = -1;
+};
+
+namespace {
+
+// Looks through the queue without taking anything: the predicate notes a match and declines.
+struct QueueSearch {
+    Window window;
+    bool found;
+};
+
+Bool noteEventFor(Display*, XEvent* event, XPointer search) {
+    auto* wanted = reinterpret_cast<QueueSearch*>(search);
+    if (event->xany.window == wanted->window) wanted->found = true;
+    return False;
+}
+
+// Whether events for the window wait in the library's queue, where poll() cannot see them
+// (read off the connection while a reply was awaited, say). Sends what is buffered and reads
+// what has come first, without blocking. Events for other windows (a closed one's last) may
+// stay there for good, so they do not count.
+bool eventsQueuedFor(Display* display, Window window) {
+    if (XEventsQueued(display, QueuedAfterFlush) == 0) return false;
+    QueueSearch search{window, false};
+    XEvent declined;
+    XCheckIfEvent(display, &declined, noteEventFor, reinterpret_cast<XPointer>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+WindowWait::WindowWait(std::uintptr_t window) : waitables(std::make_unique<Waitables>()) {
+    waitables->display = glXGetCurrentDisplay();
+    waitables->window = static_cast<Window>(window);
+    waitables->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+WindowWait::~WindowWait() {
+    if (waitables->wakeFd >= 0) ::close(waitables->wakeFd);
+}
+
+bool WindowWait::watchesInput() const { return waitables->display != nullptr && waitables->wakeFd >= 0; }
+
+void WindowWait::wake() {
+    if (waitables->wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(waitables->wakeFd, &one, sizeof one);
+}
+
+WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit) {
+    Display* display = waitables->display;
+    if (!watchesInput()) limit = std::min(limit, unwatchedLimit);
+    if (display != nullptr && eventsQueuedFor(display, waitables->window)) return Outcome::input;
+    pollfd watched[2] = {{waitables->wakeFd, POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    int ready = 0;
+    do ready = ::poll(watched, 2, static_cast<int>(limit.count()));
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return Outcome::timedOut;
+    if (watched[0].revents != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t taken = ::read(waitables->wakeFd, &count, sizeof count);
+        return Outcome::woken;
+    }
+    return Outcome::input;
+}

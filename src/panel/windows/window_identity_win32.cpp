@@ -1,4 +1,0 @@
-// Windows has no window class for a desktop entry to match: nothing to set.
-#include "window_identity.hpp"
-
-void setWindowClassName(std::uintptr_t, const char*) {}
