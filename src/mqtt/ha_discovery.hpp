@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mqtt/publish_setup.hpp"
+#include "mqtt/mqtt_target.hpp"
 
 // The node id of the discovery topics and the device's identifier: "tqr350_" and the serial
 // number or the port name, each character outside [A-Za-z0-9_-] made '_' (the rule for

@@ -1,7 +1,7 @@
 #include "mqtt/limit_alarm_json.hpp"
 
 #include "readings/local_time_text.hpp"
-#include "outlets/csv/reading_recorder.hpp"
+#include "readings/volts_text.hpp"
 
 std::string limitAlarmJson(std::chrono::system_clock::time_point when, std::size_t channel, const std::string& state,
                            std::int32_t hundredths, std::optional<std::int32_t> low, std::optional<std::int32_t> high) {

@@ -1,7 +1,7 @@
 #include "mqtt/reading_json.hpp"
 
 #include "readings/local_time_text.hpp"
-#include "outlets/csv/reading_recorder.hpp"
+#include "readings/volts_text.hpp"
 
 std::string readingJson(const std::vector<std::int32_t>& channelValues, std::chrono::system_clock::time_point when,
                         std::uint64_t sequence) {

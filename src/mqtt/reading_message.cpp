@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "text/console_text.hpp"
-#include "sources/recording_row.hpp"
+#include "readings/local_time_text.hpp"
+#include "readings/volts_text.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "outlets/line_protocol.hpp"
 
-#include "outlets/csv/reading_recorder.hpp"
+#include "readings/volts_text.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "outlets/metrics_text.hpp"
 
 #include "outlets/epoch_time_text.hpp"
-#include "outlets/csv/reading_recorder.hpp"
+#include "readings/volts_text.hpp"
 
 namespace {
 

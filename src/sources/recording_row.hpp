@@ -9,15 +9,6 @@
 
 #include "readings/complete_reading.hpp"
 
-// The instant of a time stamp written by the recorder: "YYYY-MM-DDTHH:MM:SS.mmm" then the
-// offset "+HH:MM" or "-HH:MM", in the years 1970 to 2200. Empty for any other text or a
-// date or time that cannot be.
-std::optional<std::chrono::system_clock::time_point> instantOfTimeText(std::string_view text);
-
-// Hundredths of a value written with exactly two decimals ("-0.50", "10.00"); empty for any
-// other text or one beyond the range of std::int32_t.
-std::optional<std::int32_t> hundredthsOfVolts(std::string_view text);
-
 struct RowOutcome {
     enum class Kind { reading, ownHeader, malformed };
     Kind kind = Kind::malformed;

@@ -43,26 +43,6 @@ CompleteReading readingOf(const std::array<std::int32_t, 4>& values,
     return CompleteReading{values, when};
 }
 
-struct VoltsCase {
-    std::int32_t hundredths;
-    const char* text;
-};
-
-std::ostream& operator<<(std::ostream& out, const VoltsCase& c) { return out << c.hundredths; }
-
-class FormatVoltsTest : public testing::TestWithParam<VoltsCase> {};
-
-TEST_P(FormatVoltsTest, TwoDecimalsFromTheHundredths) {
-    EXPECT_EQ(formatVolts(GetParam().hundredths), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, FormatVoltsTest,
-                         testing::Values(VoltsCase{0, "0.00"}, VoltsCase{5, "0.05"}, VoltsCase{99, "0.99"},
-                                         VoltsCase{150, "1.50"}, VoltsCase{1000, "10.00"}, VoltsCase{-5, "-0.05"},
-                                         VoltsCase{-50, "-0.50"}, VoltsCase{-100, "-1.00"},
-                                         VoltsCase{-1234, "-12.34"}, VoltsCase{INT32_MAX, "21474836.47"},
-                                         VoltsCase{INT32_MIN, "-21474836.48"}));
-
 TEST(RecordingRow, TimeThenTheValuesInVolts) {
     const std::string row = recordingRow(readingOf(firstValues));
     EXPECT_EQ(row.substr(29), ",1.50,2.25,-0.50,10.00\n");

@@ -30,45 +30,6 @@ TEST(RecordingRow, ReadsTheRowTheRecorderWrites) {
     EXPECT_EQ(recordingRow(row.reading), recordingRow(written));
 }
 
-TEST(RecordingRow, TimeStampsAreInstantsWhateverTheirOffset) {
-    const auto instant = utc(1797325445, 123);
-    EXPECT_EQ(instantOfTimeText("2026-12-15T10:04:05.123+01:00"), instant);
-    EXPECT_EQ(instantOfTimeText("2026-12-15T04:34:05.123-04:30"), instant);
-    EXPECT_EQ(instantOfTimeText("2026-12-15T09:04:05.123+00:00"), instant);
-    EXPECT_EQ(instantOfTimeText("1970-01-01T00:00:00.000+00:00"), utc(0, 0));
-    EXPECT_EQ(instantOfTimeText("2200-12-31T23:59:59.999+00:00"), utc(7289654399, 999));
-    // Across a day and a leap day.
-    EXPECT_EQ(instantOfTimeText("2024-02-29T23:30:00.000-01:00"), instantOfTimeText("2024-03-01T00:30:00.000+00:00"));
-    const auto now = std::chrono::floor<std::chrono::milliseconds>(system_clock::now());
-    EXPECT_EQ(instantOfTimeText(isoLocalTimeText(now)), now);
-}
-
-// Years beyond the clocks' nanoseconds are refused, not wrapped around.
-TEST(RecordingRow, TimeStampsThatAreRefused) {
-    for (const char* text : {"2026-12-15T10:04:05.123+01", "2026-12-15 10:04:05.123+01:00",
-                             "2026-12-15T10:04:05,123+01:00", "2026-13-15T10:04:05.123+01:00",
-                             "2027-02-29T10:04:05.123+01:00", "2026-04-31T10:04:05.123+01:00",
-                             "2026-12-15T24:00:00.000+01:00", "2026-12-15T10:60:05.123+01:00",
-                             "2026-12-15T10:04:05.123+24:00", "2026-12-15T10:04:05.12a+01:00",
-                             "+026-12-15T10:04:05.123+01:00", "1969-12-31T23:59:59.999+00:00",
-                             "2201-01-01T00:00:00.000+00:00", "9999-12-31T23:59:59.999+00:00", ""}) {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(instantOfTimeText(text));
-    }
-}
-
-TEST(RecordingRow, ValuesNeedExactlyTwoDecimals) {
-    EXPECT_EQ(hundredthsOfVolts("0.53"), 53);
-    EXPECT_EQ(hundredthsOfVolts("-1.15"), -115);
-    EXPECT_EQ(hundredthsOfVolts("21474836.47"), INT32_MAX);
-    EXPECT_EQ(hundredthsOfVolts("-21474836.48"), INT32_MIN);
-    for (const char* text : {"1.5", "1.500", "1", ".50", "-.50", "+1.50", "1,50", "1.5x", "1e2.00", " 1.50",
-                             "21474836.48", "nan", "-", ""}) {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(hundredthsOfVolts(text));
-    }
-}
-
 TEST(RecordingRow, MalformedRowsSayWhatIsWrong) {
     struct Case {
         const char* line;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "readings/local_time_text.hpp"
+#include "readings/volts_text.hpp"
 
 namespace {
 
@@ -15,14 +16,6 @@ bool startsWithHeader(const std::string& head) {
 }
 
 }  // namespace
-
-std::string formatVolts(std::int32_t hundredths) {
-    const std::int64_t value = hundredths;  // the magnitude of INT32_MIN does not fit in 32 bits
-    const std::int64_t magnitude = value < 0 ? -value : value;
-    const std::int64_t cents = magnitude % 100;
-    return (value < 0 ? "-" : "") + std::to_string(magnitude / 100) + (cents < 10 ? ".0" : ".") +
-           std::to_string(cents);
-}
 
 std::string recordingRow(const CompleteReading& reading) {
     std::string row = isoLocalTimeText(reading.completedAt);

@@ -11,9 +11,6 @@
 // The first line of every recording.
 inline constexpr const char* recordingHeader = "time,C1,C2,C3,C4";
 
-// Hundredths as volts with exactly two decimals: 150 gives "1.50", -5 gives "-0.05".
-std::string formatVolts(std::int32_t hundredths);
-
 // One row: the local time the reading was completed, then each value in volts; ends in a line
 // feed.
 std::string recordingRow(const CompleteReading& reading);
