@@ -2,14 +2,13 @@
 
 #include <chrono>
 
-#include "serial/port_keeper.hpp"
-#include "serial/port_watcher.hpp"
-#include "readings/reading_assembler.hpp"
-#include "readings/read_watcher.hpp"
 #include "app/reading_outlets.hpp"
-#include "serial/serial_win.hpp"
 #include "app/startup_report.hpp"
 #include "app/stop_request.hpp"
+#include "feed/port_feed.hpp"
+#include "feed/reading_fan_out.hpp"
+#include "readings/reading_assembler.hpp"  // the held-back error lines, reported at the end
+#include "serial/serial_win.hpp"
 
 namespace {
 
@@ -19,42 +18,24 @@ constexpr int badArguments = 2;
 // open: a stop is answered within it.
 constexpr std::chrono::milliseconds idleWait{100};
 
-// The reads of the open port that end within idleWait, in order; the readings they complete
-// go to the outlets, and every read to the measures. A read that found the port lost starts
-// the wait for it.
-void takeReads(PortKeeper& keeper, ReadingAssembler& assembler, const ReadingTaker& outlets,
-               const ReadWatcher& measure) {
-    for (const ReadResult& read : keeper.serial().waitForFinishedReads(idleWait)) {
-        const ReadingsOfRead taken = assembler.feed(read);
-        for (const CompleteReading& reading : taken.readings)
-            if (outlets) outlets(reading);
-        measure(read, taken);
-        if (read.outcome == serial_io::ReadOutcome::portLost) keeper.portLost();
-    }
-}
-
 }  // namespace
 
-int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::string& portName) {
+int runHeadlessLogger(Serial_win& serial, ReadingFanOut& fanOut, const std::string& portName) {
     installStopRequestHandlers();
-    const ReadingTaker taker = outlets.taker();
-    const ReadWatcher measure = outlets.measuring(serial);
     {
         // The port list is re-read off this thread, as in the panel.
-        PortWatcher watcher(serial.portLocations());
-        PortKeeper keeper(serial);
-        ReadingAssembler assembler;  // lines and readings across the reads of the open port
-        keeper.connectOrWait(portName);
+        PortFeed feed(serial, fanOut);
+        feed.start(portName);
         while (!stopRequested()) {
-            keeper.followPortList(watcher);
-            if (serial.isConnected()) takeReads(keeper, assembler, taker, measure);
+            feed.followPortList();
+            if (serial.isConnected()) feed.handOut(serial.waitForFinishedReads(idleWait));
             else waitForStopRequest(idleWait);
         }
     }
     if (serial.isConnected()) serial.disconnect();  // the connection's statistics are printed
     serial.setCloseNotice({});
     reportAllHeldBackReadingErrors();
-    outlets.stop();
+    fanOut.stop();
     stopRequestHandled();
     return 0;
 }
@@ -63,7 +44,7 @@ int runLogger(const CommandLine& commandLine, const serial_io::PortLocations& lo
     ReadingOutlets outlets;  // every outlet is checked, or refused, before the port is looked for
     if (!outlets.start(commandLine, locations)) return badArguments;
     Serial_win serial(locations);
-    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
+    tellFanOutOfPorts(serial, outlets.fanOut());
     report.finish();
-    return runHeadlessLogger(serial, outlets, *commandLine.portName);
+    return runHeadlessLogger(serial, outlets.fanOut(), *commandLine.portName);
 }

@@ -11,7 +11,7 @@
 #include "app/command_line.hpp"
 #include "serial/serial_port_io.hpp"
 
-class ReadingOutlets;
+class ReadingFanOut;
 class Serial_win;
 class StartupReport;
 
@@ -21,4 +21,4 @@ class StartupReport;
 int runLogger(const CommandLine& commandLine, const serial_io::PortLocations& locations, StartupReport& report);
 
 // Runs until a stop is asked for; returns the exit status, 0.
-int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::string& portName);
+int runHeadlessLogger(Serial_win& serial, ReadingFanOut& fanOut, const std::string& portName);

@@ -16,6 +16,7 @@
 #include "app/leak_check.hpp"
 #include "mqtt/reading_message.hpp"
 #include "app/reading_outlets.hpp"
+#include "feed/port_feed.hpp"
 #include "sources/replay_player.hpp"
 #include "sources/replay_source.hpp"
 #include "sources/serial_source.hpp"
@@ -61,7 +62,7 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
     if (commandLine.subscribeUrl && !startSubscription(commandLine, subscriber, subscribed, std::cout))
         return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
-    serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
+    tellFanOutOfPorts(serial, outlets.fanOut());
     DisplayCheck display;
     if (const std::string problem = display.connect(); !problem.empty()) {
         std::cerr << problem << std::endl;
@@ -71,17 +72,14 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
         display.release();
         report.finish();
     };
-    // The serial port's reads reach the measures as its reader hands them; a source without a
-    // port hands each reading on as a read of its own (PortlessLink).
+    // Every source hands its readings to the one fan-out: the serial port's reads through the
+    // port's feed, a source without a port each reading as a read of its own (PortlessLink).
+    ReadingFanOut& fanOut = outlets.fanOut();
     std::unique_ptr<ReadingSource> source;
-    if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, outlets.portless(player.name()));
-    else if (commandLine.subscribeUrl)
-        source = std::make_unique<SubscribeSource>(subscriber, subscribed, outlets.portless(subscribed.prefix),
-                                                   std::cout);
-    else
-        source = std::make_unique<SerialSource>(serial, outlets.taker(), commandLine.portName.value_or(""),
-                                                outlets.measuring(serial));
-    const int status = runFrontPanel(*source, outlets.measures(), started, commandLine.picturesFolder.value_or(""));
+    if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, fanOut);
+    else if (commandLine.subscribeUrl) source = std::make_unique<SubscribeSource>(subscriber, subscribed, fanOut, std::cout);
+    else source = std::make_unique<SerialSource>(serial, fanOut, commandLine.portName.value_or(""));
+    const int status = runFrontPanel(*source, fanOut, started, commandLine.picturesFolder.value_or(""));
     source.reset();
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();

@@ -2,10 +2,10 @@
 
 #include <iostream>
 #include <iterator>
+#include <vector>
 
-#include "measure/limit_watch.hpp"
 #include "app/outlet_factories.hpp"
-#include "serial/serial_win.hpp"
+#include "measure/limit_band.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr OutletFactory factories[] = {prepareMetricsOutlet, prepareInfluxOutlet
 
 }  // namespace
 
-ReadingOutlets::ReadingOutlets() : measured(std::make_unique<ReadingMeasures>()) {}
+ReadingOutlets::ReadingOutlets() : fan(std::make_unique<ReadingFanOut>()) {}
 
 ReadingOutlets::~ReadingOutlets() { stop(); }
 
@@ -27,10 +27,7 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
         std::cout << "Error: " << limits.problem << std::endl;
         return false;
     }
-    measured = std::make_unique<ReadingMeasures>(limits.limits);
-    measured->setLimitListener([this](const LimitChange& change) {
-        for (const auto& outlet : outlets) outlet->limitChanged(change);
-    });
+    fan = std::make_unique<ReadingFanOut>(limits.limits);
     const OutletContext context{&recordedRows, &locations, &publisherGauges};
     std::vector<PreparedOutlet> prepared(std::size(factories));
     std::string problem;
@@ -47,47 +44,7 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
             stop();
             return false;
         }
-        outlets.push_back(std::move(outlet.outlet));
+        fan->add(std::move(outlet.outlet));
     }
     return true;
-}
-
-ReadingTaker ReadingOutlets::taker() {
-    if (outlets.empty()) return {};
-    return [this](const CompleteReading& reading) {
-        for (const auto& outlet : outlets) outlet->take(reading);
-    };
-}
-
-void ReadingOutlets::portChanged(const std::string& portName) {
-    for (const auto& outlet : outlets) outlet->portChanged(portName);
-}
-
-ReadWatcher ReadingOutlets::measuring(Serial_win& serial) {
-    ReadingMeasures* target = measured.get();
-    serial.setCloseNotice([target](const std::string& portName) { target->portClosed(portName); });
-    return [this, target, &serial](const ReadResult& read, const ReadingsOfRead& taken) {
-        for (const ChannelReadout& reading : taken.finished)
-            for (const auto& outlet : outlets) outlet->channelsRead(reading);
-        target->takeRead(read, taken, serial.lastPortName());
-    };
-}
-
-PortlessOutputs ReadingOutlets::portless(const std::string& linkName) {
-    ReadingMeasures* target = measured.get();
-    PortlessOutputs outputs{linkName, taker(), {}, {}};
-    outputs.watcher = [target, linkName](const ReadResult& read, const ReadingsOfRead& taken) {
-        target->takeRead(read, taken, linkName);
-    };
-    // In a port's order: the outlets hear of the close before the statistics are printed.
-    outputs.linkChanged = [this, target, linkName](const std::string& opened) {
-        portChanged(opened);
-        if (opened.empty()) target->portClosed(linkName);
-    };
-    return outputs;
-}
-
-void ReadingOutlets::stop() {
-    for (const auto& outlet : outlets) outlet->stop();
-    outlets.clear();
 }

@@ -1,26 +1,18 @@
 // Where the program's readings go, as its command line asks: the recorder (--record FILE),
 // the publisher (--publish URL), the metrics (--metrics [HOST:]PORT) and the database
-// (--influx URL), each a ReadingOutlet; and the statistics with the limits (--limit), which see
-// every read. All are checked and started, or refused, before any port or window opens, and
-// belong to the thread that reads the port.
+// (--influx URL), each a ReadingOutlet built by its factory, and the statistics with the limits
+// (--limit): all put together in one fan-out. All are checked and started, or refused, before
+// any port or window opens, and belong to the thread that reads the port.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "app/command_line.hpp"
-#include "readings/portless_outputs.hpp"
+#include "feed/reading_fan_out.hpp"
 #include "mqtt/publisher_gauges.hpp"
-#include "readings/read_watcher.hpp"
-#include "measure/reading_measures.hpp"
-#include "outlets/reading_outlet.hpp"
-#include "readings/reading_taker.hpp"
 #include "serial/serial_port_io.hpp"
-
-class Serial_win;
 
 class ReadingOutlets {
 public:
@@ -34,27 +26,16 @@ public:
     // stopped, the exit status is 2. locations: where the port of --ha-discovery is looked up.
     bool start(const CommandLine& commandLine, const serial_io::PortLocations& locations = {});
 
-    // Hands each reading to every outlet, in the order they were started.
-    ReadingTaker taker();
-    // Measures what each read of serial's open port brings, and prints the connection's
-    // statistics each time serial closes its port. serial must not outlive this object.
-    ReadWatcher measuring(Serial_win& serial);
-    // The same for a source without a port (a replay, a subscription), its link named
-    // linkName: the outlets take its readings, the measures its reads, and its link's opening
-    // and closing as a port's. The source must not outlive this object.
-    PortlessOutputs portless(const std::string& linkName);
-    ReadingMeasures& measures() { return *measured; }
-
-    // For Serial_win's port notice: the port opened (its name) or closed (empty).
-    void portChanged(const std::string& portName);
+    // Every reading and every read of the run go through it, to the outlets in the order they
+    // were started and to the measures.
+    ReadingFanOut& fanOut() { return *fan; }
 
     // Ends every outlet (the publisher's "offline", the last batch to the database); waits a
     // few seconds at most.
-    void stop();
+    void stop() { fan->stop(); }
 
 private:
     std::atomic<std::uint64_t> recordedRows{0};
     PublisherGauges publisherGauges;
-    std::vector<std::unique_ptr<ReadingOutlet>> outlets;
-    std::unique_ptr<ReadingMeasures> measured;
+    std::unique_ptr<ReadingFanOut> fan;
 };

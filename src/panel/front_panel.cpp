@@ -18,6 +18,7 @@
 #include "panel/pictures/pictures_folder.hpp"
 #include "readings/reading_assembler.hpp"  // the held-back error lines, reported at the end
 #include "panel/reading_source.hpp"
+#include "feed/reading_fan_out.hpp"
 #include "panel/redraw_policy.hpp"
 #include "panel/sfml_compat.hpp"
 #include "panel/views/readout_view.hpp"
@@ -121,6 +122,13 @@ struct FrameRequests {
     bool savePicture = false;       // P or Print was pressed
 };
 
+// The source's texts onto the glass's.
+void showOnGlass(const GlassTexts& glass, sf::Text& statusText, sf::Text& readoutText, sf::Text& footnoteText) {
+    statusText.setString(sf::String::fromUtf32(glass.status.begin(), glass.status.end()));
+    readoutText.setString(glass.readout);
+    footnoteText.setString(sf::String::fromUtf32(glass.footnote.begin(), glass.footnote.end()));
+}
+
 // Takes every pending event: a close request closes the window, each mouse press and key
 // press acts on a key.
 FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& displayOn, HeldKeys& heldKeys,
@@ -148,8 +156,9 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
 
 }  // namespace
 
-int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::function<void()>& started,
+int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::function<void()>& started,
                   const std::filesystem::path& picturesFolder) {
+    ReadingMeasures& measures = fanOut.measures();
     bool displayOn = true;
 
     // medias/ and fonts/ of the working folder, else the copies installed with the program.
@@ -206,7 +215,7 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
     footnoteText.setCharacterSize(13);
     footnoteText.setFillColor(sf::Color::White);
     footnoteText.setPosition({190.f, 378.f});
-    GlassTexts glass{statusText, readoutText, footnoteText};
+    GlassTexts glass{U"", "\n", U""};  // as the texts were loaded
 
     window.setFramerateLimit(frameRateLimit);
     if (started) started();
@@ -227,14 +236,14 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
     // Every source's reads: a replayed or subscribed reading too is charted at its arrival, the
     // chart ending at the present (a recording's own times lie in the past, spaced other than
     // the replay's speed plays them).
-    glass.follow = [&history, &lines, &modes](const ReadResult& read, const ReadingsOfRead& taken) {
+    fanOut.followOnGlass([&history, &lines, &modes](const ReadResult& read, const ReadingsOfRead& taken) {
         lines.take(read);
         if (taken.readout) {
             history.add(ColumnHistory::Clock::now(), *taken.readout);
             modes.follow(*taken.readout);
         }
         if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
-    };
+    });
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, markedGlass, &footnoteText};
     // A frame whose picture is already on screen is not drawn again. Between frames the loop
@@ -251,6 +260,7 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
         const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass);
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
+        showOnGlass(glass, statusText, readoutText, footnoteText);
         // The footnote is drawn with the glass, so it counts as part of it.
         const PanelPicture picture =
             panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
@@ -273,6 +283,7 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
         pacer.endFrame();
     }
     source.end();
+    fanOut.followOnGlass({});  // the views end with the window
     reportAllHeldBackReadingErrors();
     return 0;
 }

@@ -1,25 +1,21 @@
-// Where the panel's readings come from: the serial port, a recording played back, or a logger's
-// readings from a broker. The frame loop asks its source for the glass's texts and the keys'
-// meaning; the source hands every complete reading to the outlets (the recorder, the
-// publisher, ...) and every read to the glass's views and the measures itself, in order.
+// What the panel asks of a source of readings: the serial port, a recording played back, or a
+// logger's readings from a broker. The frame loop asks its source for the glass's texts and
+// the keys' meaning; the source hands every reading and every read to the program's fan-out
+// itself (feed/reading_fan_out.hpp), where the glass's views follow them.
 #pragma once
 
-#include <SFML/Graphics/Text.hpp>
 #include <chrono>
 #include <functional>
 #include <string>
 
 #include "serial/link_control.hpp"
-#include "readings/read_watcher.hpp"
 
-// The glass's texts: the status while not linked, the readout and the line below it while
-// linked; and the glass's views, which follow each read (the trend, the lines, REL, HOLD and
-// HI/LO): a port's, or a reading of a source without one as a read of its own.
+// The glass's texts, as the glass shows them: the status while not linked, the readout and
+// the line below it while linked. They stay as the source last left them.
 struct GlassTexts {
-    sf::Text& status;
-    sf::Text& readout;
-    sf::Text& footnote;
-    ReadWatcher follow = {};
+    std::u32string status;    // decoded, each line fitted to the glass
+    std::string readout;      // the readout's lines: its tags, digits and signs
+    std::u32string footnote;  // decoded, each line fitted to the glass
 };
 
 class ReadingSource {
@@ -36,7 +32,8 @@ public:
     virtual std::string connectTarget() const { return ""; }
     // LINK lit: the readout is shown.
     virtual bool isLinked() const = 0;
-    // After the frame's input: the readings that came go to the outlets; the glass is updated.
+    // After the frame's input: the readings that came go to the fan-out; the glass's texts are
+    // updated.
     virtual void refresh(GlassTexts& glass) = 0;
     // The longest the loop may sleep before the next frame (a reading falls due sooner, say).
     virtual std::chrono::milliseconds sleepLimit(std::chrono::milliseconds longest) const { return longest; }

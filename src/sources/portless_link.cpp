@@ -2,19 +2,21 @@
 
 #include <utility>
 
-#include "serial/port_types.hpp"
+#include "feed/reading_fan_out.hpp"
 #include "readings/reading_assembler.hpp"
+#include "serial/port_types.hpp"
 
-PortlessLink::PortlessLink(PortlessOutputs linkOutputs) : outputs(std::move(linkOutputs)) {}
+PortlessLink::PortlessLink(std::string name, ReadingFanOut& readingFanOut)
+    : linkName(std::move(name)), fanOut(readingFanOut) {}
 
 void PortlessLink::open() {
     close();
     opened = true;
     firstRead = true;
-    if (outputs.linkChanged) outputs.linkChanged(outputs.linkName);
+    fanOut.portChanged(linkName);
 }
 
-void PortlessLink::take(const CompleteReading& reading, const ReadWatcher& glassFollow) {
+void PortlessLink::take(const CompleteReading& reading) {
     if (!opened) open();
     // A read without bytes: the lines view has no instrument's lines to show.
     ReadResult read;
@@ -25,13 +27,13 @@ void PortlessLink::take(const CompleteReading& reading, const ReadWatcher& glass
                                    reading.hundredths[3]};
     taken.finished.push_back(*taken.readout);
     taken.readings.push_back(reading);
-    if (outputs.taker) outputs.taker(reading);
-    if (glassFollow) glassFollow(read, taken);
-    if (outputs.watcher) outputs.watcher(read, taken);
+    fanOut.takeLinkRead(read, taken, linkName);
 }
 
 void PortlessLink::close() {
     if (!opened) return;
     opened = false;
-    if (outputs.linkChanged) outputs.linkChanged("");
+    // In a port's order: the outlets hear of the close before the statistics are printed.
+    fanOut.portChanged("");
+    fanOut.portClosed(linkName);
 }

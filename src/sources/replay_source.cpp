@@ -13,15 +13,12 @@ namespace {
 // or a slow recording disk) still answers its keys; the rest come in the next frames.
 constexpr std::chrono::milliseconds frameBudget{10};
 
-sf::String glassString(const std::string& utf8) {
-    const std::u32string text = fitLinesToColumns(decodeUtf8(utf8), statusLineColumns);
-    return sf::String::fromUtf32(text.begin(), text.end());
-}
+std::u32string glassString(const std::string& utf8) { return fitLinesToColumns(decodeUtf8(utf8), statusLineColumns); }
 
 }  // namespace
 
-ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, PortlessOutputs outputs)
-    : player(replayPlayer), link(std::move(outputs)) {}
+ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, ReadingFanOut& fanOut)
+    : player(replayPlayer), link(replayPlayer.name(), fanOut) {}
 
 bool ReplaySource::isConnected() const { return player.state() != ReplayPlayer::State::stopped; }
 
@@ -45,23 +42,23 @@ void ReplaySource::refresh(GlassTexts& glass) {
     const auto began = ReplayPlayer::Clock::now();
     while (true) {
         const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now());
-        for (const CompleteReading& reading : due) link.take(reading, glass.follow);
+        for (const CompleteReading& reading : due) link.take(reading);
         if (due.size() < ReplayPlayer::mostPerTake || ReplayPlayer::Clock::now() - began >= frameBudget) break;
     }
     // The last row played ends the connection, after "Replay of FILE ended".
     if (player.state() == ReplayPlayer::State::ended) link.close();
     if (!isConnected()) {
-        glass.status.setString(glassString(player.stoppedText()));
-        glass.readout.setString("");
-        glass.footnote.setString("");
+        glass.status = glassString(player.stoppedText());
+        glass.readout.clear();
+        glass.footnote.clear();
         return;
     }
-    glass.status.setString("");
+    glass.status.clear();
     const auto& last = player.lastPlayed();
-    glass.readout.setString(last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
-                                                   last->hundredths[3]})
-                                 : noDataReadout());
-    glass.footnote.setString(glassString(player.playingLine()));
+    glass.readout = last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
+                                           last->hundredths[3]})
+                         : noDataReadout();
+    glass.footnote = glassString(player.playingLine());
 }
 
 std::chrono::milliseconds ReplaySource::sleepLimit(std::chrono::milliseconds longest) const {

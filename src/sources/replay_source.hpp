@@ -11,8 +11,8 @@
 
 class ReplaySource : public ReadingSource, private LinkControl {
 public:
-    // The outputs (the outlets, the measures) get every reading replayed.
-    explicit ReplaySource(ReplayPlayer& player, PortlessOutputs outputs = {});
+    // fanOut gets every reading replayed, as a link named after the file.
+    ReplaySource(ReplayPlayer& player, ReadingFanOut& fanOut);
 
     // The frame loop wakes by itself when a row falls due (its sleep limit): no wake is needed.
     void begin(const std::function<void()>&) override {}

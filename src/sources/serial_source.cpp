@@ -2,46 +2,35 @@
 
 #include <utility>
 
-#include "sources/serial_frame_steps.hpp"
-#include "serial/port_watcher.hpp"
+#include "readings/channel_readout.hpp"
 #include "serial/serial_win.hpp"
+#include "sources/serial_frame_steps.hpp"
 
-SerialSource::SerialSource(Serial_win& serialLink, ReadingTaker readingTaker, std::string portAtStart,
-                           ReadWatcher measures)
-    : serial(serialLink),
-      taker(std::move(readingTaker)),
-      readWatcher(std::move(measures)),
-      startPort(std::move(portAtStart)),
-      keeper(serialLink) {}
-
-SerialSource::~SerialSource() = default;
+SerialSource::SerialSource(Serial_win& serialLink, ReadingFanOut& fanOut, std::string portAtStart)
+    : serial(serialLink), feed(serialLink, fanOut), startPort(std::move(portAtStart)) {}
 
 void SerialSource::begin(const std::function<void()>& wake) {
     serial.setReadNotice(wake);
-    watcher = std::make_unique<PortWatcher>(serial.portLocations());
-    if (!startPort.empty()) keeper.connectOrWait(startPort);
+    feed.start(startPort);
 }
 
 void SerialSource::followChanges() {
-    if (watcher) runPortListStep(keeper, *watcher, selectedPortName);
+    if (feed.followPortList()) keepSelectionOnPort(feed.keeper(), selectedPortName);
 }
 
 bool SerialSource::isLinked() const { return serial.isConnected(); }
 
 void SerialSource::refresh(GlassTexts& glass) {
     if (!serial.isConnected()) {
-        runStatusStep(keeper, glass.status, glass.readout, selectedPortName);
+        runStatusStep(feed.keeper(), glass, selectedPortName);
         return;
     }
-    const ReadWatcher both = [this, &glass](const ReadResult& read, const ReadingsOfRead& taken) {
-        if (glass.follow) glass.follow(read, taken);
-        if (readWatcher) readWatcher(read, taken);
-    };
-    runReadoutStep(keeper, assembler, glass.status, glass.readout, taker, both);
+    glass.status.clear();
+    if (const auto readout = feed.handOut(serial.takeFinishedReads())) glass.readout = composeReadout(*readout);
 }
 
 void SerialSource::end() {
     serial.stopReading();      // the window is closed: no read from here on
     serial.setReadNotice({});  // the frame loop's wait ends with it
-    watcher.reset();
+    feed.end();
 }

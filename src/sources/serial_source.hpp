@@ -1,30 +1,25 @@
 // The serial port as a source of readings: the port list, the port kept open, and the reads of
-// the open port assembled into readings, as the panel has always taken them.
+// the open port assembled and handed out by the port's feed, as the windowless logger takes
+// them too.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "serial/port_keeper.hpp"
-#include "readings/read_watcher.hpp"
-#include "readings/reading_assembler.hpp"
+#include "feed/port_feed.hpp"
 #include "panel/reading_source.hpp"
-#include "readings/reading_taker.hpp"
 
-class PortWatcher;
+class ReadingFanOut;
 class Serial_win;
 
 class SerialSource : public ReadingSource {
 public:
-    // The taker (the recorder, the publisher and the other outlets) gets every complete
-    // reading, and the readWatcher (the measures) every read. A startPort is connected to at
-    // begin, or waited for when it is not there yet.
-    SerialSource(Serial_win& serial, ReadingTaker taker = {}, std::string startPort = "", ReadWatcher readWatcher = {});
-    ~SerialSource() override;
+    // Every reading and every read go to fanOut. A startPort is connected to at begin, or
+    // waited for when it is not there yet.
+    SerialSource(Serial_win& serial, ReadingFanOut& fanOut, std::string startPort = "");
 
     void begin(const std::function<void()>& wake) override;
     void followChanges() override;
-    LinkControl& keys() override { return keeper; }
+    LinkControl& keys() override { return feed.keeper(); }
     std::string connectTarget() const override { return selectedPortName; }
     bool isLinked() const override;
     void refresh(GlassTexts& glass) override;
@@ -32,11 +27,7 @@ public:
 
 private:
     Serial_win& serial;
-    ReadingTaker taker;
-    ReadWatcher readWatcher;
+    PortFeed feed;
     std::string startPort;
     std::string selectedPortName;
-    ReadingAssembler assembler;  // lines and readings across the reads of the open port
-    PortKeeper keeper;           // reopens a lost port by itself
-    std::unique_ptr<PortWatcher> watcher;  // re-reads the port list off this thread
 };

@@ -12,10 +12,7 @@ namespace {
 
 constexpr const char* onlineText = "online";
 
-sf::String glassString(const std::string& utf8) {
-    const std::u32string text = fitLinesToColumns(decodeUtf8(utf8), statusLineColumns);
-    return sf::String::fromUtf32(text.begin(), text.end());
-}
+std::u32string glassString(const std::string& utf8) { return fitLinesToColumns(decodeUtf8(utf8), statusLineColumns); }
 
 std::string heldBackLine(std::uint64_t count) {
     return "MQTT: " + std::to_string(count) + " more refused message" + (count == 1 ? "" : "s") + " not shown\n";
@@ -23,11 +20,11 @@ std::string heldBackLine(std::uint64_t count) {
 
 }  // namespace
 
-SubscribeSource::SubscribeSource(ReadingSubscriber& readingSubscriber, MqttTarget mqttTarget, PortlessOutputs outputs,
+SubscribeSource::SubscribeSource(ReadingSubscriber& readingSubscriber, MqttTarget mqttTarget, ReadingFanOut& fanOut,
                                  std::ostream& consoleStream)
     : subscriber(readingSubscriber),
       target(std::move(mqttTarget)),
-      link(std::move(outputs)),
+      link(target.prefix, fanOut),
       console(consoleStream),
       refusals(consoleStream, heldBackLine) {}
 
@@ -48,27 +45,27 @@ void SubscribeSource::end() {
 
 void SubscribeSource::refresh(GlassTexts& glass) {
     std::size_t dropped = 0;
-    for (const SubscriberNews& news : subscriber.news(dropped)) take(news, glass);
+    for (const SubscriberNews& news : subscriber.news(dropped)) take(news);
     if (dropped > 0)
         console << "MQTT: " << dropped << " reading" << (dropped == 1 ? "" : "s")
                 << " dropped: the panel fell behind the broker" << std::endl;
     refusals.reportHeldBack();
     if (!isLinked()) {
-        glass.status.setString(glassString(statusText()));
-        glass.readout.setString("");
-        glass.footnote.setString("");
+        glass.status = glassString(statusText());
+        glass.readout.clear();
+        glass.footnote.clear();
         return;
     }
-    glass.status.setString("");
-    glass.readout.setString(last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
-                                                   last->hundredths[3]})
-                                 : noDataReadout());
+    glass.status.clear();
+    glass.readout = last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
+                                           last->hundredths[3]})
+                         : noDataReadout();
     std::string footnote = target.prefix + " at " + target.hostAndPort() + ": " + std::to_string(shown) + " readings";
     if (refused > 0) footnote += ", " + std::to_string(refused) + " refused";
-    glass.footnote.setString(glassString(footnote));
+    glass.footnote = glassString(footnote);
 }
 
-void SubscribeSource::take(const SubscriberNews& news, GlassTexts& glass) {
+void SubscribeSource::take(const SubscriberNews& news) {
     switch (news.kind) {
         case SubscriberNews::Kind::Connected:
             brokerConnected = true;
@@ -89,13 +86,13 @@ void SubscribeSource::take(const SubscriberNews& news, GlassTexts& glass) {
             loggerStatus = news.text;
             loggerOnline = news.text == onlineText;
             break;
-        case SubscriberNews::Kind::Reading: takeReading(news.text, glass); break;
+        case SubscriberNews::Kind::Reading: takeReading(news.text); break;
         case SubscriberNews::Kind::TooLong: refuse("too long (" + std::to_string(news.size) + " bytes)"); break;
         case SubscriberNews::Kind::Notice: console << news.text << std::endl; break;
     }
 }
 
-void SubscribeSource::takeReading(const std::string& payload, GlassTexts& glass) {
+void SubscribeSource::takeReading(const std::string& payload) {
     ReadingMessage message;
     std::string problem;
     if (!readReadingMessage(payload, message, problem)) {
@@ -110,7 +107,7 @@ void SubscribeSource::takeReading(const std::string& payload, GlassTexts& glass)
     lastSequence = message.sequence;
     last = message.reading;
     ++shown;
-    link.take(message.reading, glass.follow);
+    link.take(message.reading);
 }
 
 void SubscribeSource::refuse(const std::string& problem) {

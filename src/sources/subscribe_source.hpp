@@ -18,9 +18,9 @@
 
 class SubscribeSource : public ReadingSource, private LinkControl {
 public:
-    // The subscriber has been started; the outputs (the outlets, the measures) get every valid
-    // reading, with the logger's time.
-    SubscribeSource(ReadingSubscriber& subscriber, MqttTarget target, PortlessOutputs outputs, std::ostream& console);
+    // The subscriber has been started; fanOut gets every valid reading, with the logger's time,
+    // as a link named after the prefix.
+    SubscribeSource(ReadingSubscriber& subscriber, MqttTarget target, ReadingFanOut& fanOut, std::ostream& console);
 
     void begin(const std::function<void()>& wake) override;
     LinkControl& keys() override { return *this; }
@@ -36,8 +36,8 @@ private:
     void connect(const std::string&) override {}
     void disconnect() override {}
 
-    void take(const SubscriberNews& news, GlassTexts& glass);
-    void takeReading(const std::string& payload, GlassTexts& glass);
+    void take(const SubscriberNews& news);
+    void takeReading(const std::string& payload);
     void refuse(const std::string& problem);
     std::string statusText() const;
 

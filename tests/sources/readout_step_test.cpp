@@ -9,13 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "sources/serial_frame_steps.hpp"
-#include "serial/port_keeper.hpp"
-#include "readings/reading_assembler.hpp"
-#include "outlets/csv/reading_recorder.hpp"
-#include "serial_test_support.hpp"
+#include "feed/reading_fan_out.hpp"
+#include "outlets/csv/recorder_outlet.hpp"
 #include "serial/serial_win.hpp"
-#include "panel/sfml_compat.hpp"
+#include "serial_test_support.hpp"
+#include "sources/serial_source.hpp"
 
 namespace {
 
@@ -30,10 +28,10 @@ TEST(ReadoutStep, HandlesEveryReadThatEndedSinceTheLastFrameInOrder) {
     const std::string recording = (std::filesystem::temp_directory_path() /
                                    ("tqr350-readout-step-" + std::to_string(::getpid()) + ".csv")).string();
     std::filesystem::remove(recording);
-    ReadingRecorder recorder;
-    std::string problem;
-    ASSERT_TRUE(recorder.start(recording, problem)) << problem;
-    const ReadingTaker toRecorder = [&recorder](const CompleteReading& reading) { recorder.record(reading); };
+    ReadingFanOut fanOut;
+    auto recorder = std::make_unique<RecorderOutlet>(nullptr);
+    ASSERT_TRUE(recorder->start(recording));
+    fanOut.add(std::move(recorder));
     // Two reads, each ended by a pause, before the frame that takes them.
     for (const char* burst : {"A 1.5\r\nB 2\r\nC 3\r\nD 4\r\n", "A 5\r\nB 6\r\nC 7\r\nD -8.25\r\n"}) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -41,16 +39,13 @@ TEST(ReadoutStep, HandlesEveryReadThatEndedSinceTheLastFrameInOrder) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    sf::Font font;
-    sf::Text statusText = sfml_compat::makeText(font);
-    sf::Text readoutText = sfml_compat::makeText(font);
-    statusText.setString("stale");
-    ReadingAssembler assembler;
-    PortKeeper keeper(serial);
-    runReadoutStep(keeper, assembler, statusText, readoutText, toRecorder);
+    GlassTexts glass;
+    glass.status = U"stale";
+    SerialSource source(serial, fanOut);
+    source.refresh(glass);
 
-    EXPECT_EQ(statusText.getString().toAnsiString(), "");
-    EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  5.000\r\nC2  6.000\r\nC3  7.000\r\nC4 -8.250\r\n");
+    EXPECT_EQ(glass.status, U"");
+    EXPECT_EQ(glass.readout, "C1  5.000\r\nC2  6.000\r\nC3  7.000\r\nC4 -8.250\r\n");
     std::ifstream file(recording);
     std::string header, first, second, more;
     std::getline(file, header);

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "sources/serial_frame_steps.hpp"
+#include "feed/port_feed.hpp"
+#include "feed/reading_fan_out.hpp"
+#include "outlets/csv/recorder_outlet.hpp"
 #include "panel/panel_controls.hpp"
-#include "readings/reading_assembler.hpp"
-#include "outlets/csv/reading_recorder.hpp"
+#include "panel/sfml_compat.hpp"
+#include "readings/channel_readout.hpp"
 #include "serial/port_keeper.hpp"
 #include "serial/serial_win.hpp"
-#include "panel/sfml_compat.hpp"
 
 namespace {
 
@@ -39,6 +41,7 @@ public:
         std::filesystem::remove_all(root, ignored);
     }
     PortKeeper& get() { return keeper; }
+    Serial_win& link() { return serial; }
 
 private:
     std::filesystem::path root;
@@ -46,50 +49,54 @@ private:
     PortKeeper keeper{serial};
 };
 
+// The glass's text as the ASCII it is here.
+std::string ascii(const std::u32string& text) { return std::string(text.begin(), text.end()); }
+
 TEST(StatusStep, ShowsThePlaceholderAndClampsTheSelection) {
     NoPortSerial serial;
-    sf::Font font;
-    sf::Text statusText = sfml_compat::makeText(font);
-    sf::Text readoutText = sfml_compat::makeText(font);
-    readoutText.setString("C1  1.500\r\n");
+    GlassTexts glass;
+    glass.readout = "C1  1.500\r\n";
     std::string selectedPortName = "COM9";
     selectedPortIndex = 7;
 
-    runStatusStep(serial.get(), statusText, readoutText, selectedPortName);
+    runStatusStep(serial.get(), glass, selectedPortName);
 
-    EXPECT_EQ(statusText.getString().toAnsiString(), "- : No Serial port available\r\n\r\nConnect to: -");
-    EXPECT_EQ(readoutText.getString().toAnsiString(), "");
+    EXPECT_EQ(ascii(glass.status), "- : No Serial port available\r\n\r\nConnect to: -");
+    EXPECT_EQ(glass.readout, "");
     EXPECT_EQ(selectedPortName, "-");
     EXPECT_EQ(selectedPortIndex, 0);
 }
 
 // A read that completes two readings: the readout shows the last, the recorder gets both in
 // order; a read that brings none leaves both alone, and silence shows dashes.
-TEST(TakeRead, ShowsTheLastReadingAndRecordsEveryOne) {
+TEST(PortFeedTake, ShowsTheLastReadingAndRecordsEveryOne) {
     const std::filesystem::path log =
         std::filesystem::temp_directory_path() / ("tqr350-take-read-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".csv");
     std::filesystem::remove(log);
     std::ostringstream console;
     std::streambuf* const previous = std::cout.rdbuf(console.rdbuf());
     {
-        ReadingRecorder recorder;
-        std::string problem;
-        ASSERT_TRUE(recorder.start(log.string(), problem)) << problem;
-        const ReadingTaker toRecorder = [&recorder](const CompleteReading& reading) { recorder.record(reading); };
-        ReadingAssembler assembler;
-        sf::Font font;
-        sf::Text readoutText = sfml_compat::makeText(font);
+        NoPortSerial serial;
+        ReadingFanOut fanOut({}, console);
+        auto recorder = std::make_unique<RecorderOutlet>(nullptr);
+        ASSERT_TRUE(recorder->start(log.string()));
+        fanOut.add(std::move(recorder));
+        PortFeed feed(serial.link(), fanOut);
         const auto read = [](const std::string& bytes) {
             return ReadResult{std::vector<char>(bytes.begin(), bytes.end()), static_cast<std::int32_t>(bytes.size())};
         };
+        // The readout as the serial source keeps it: changed when a read changes it.
+        std::string readoutText;
+        const auto take = [&](const ReadResult& result) {
+            if (const auto readout = feed.take(result)) readoutText = composeReadout(*readout);
+        };
 
-        takeRead(read("A 0.53\r\nB 1.05\r\nC 2.10\r\nD -0.59\r\nC1 1.15\r\nC2 2\r\nC3 3\r\nC4 4\r\nA 9"),
-                 assembler, readoutText, toRecorder);
-        EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
-        takeRead(read(".99\r\nB 1\r\n"), assembler, readoutText, toRecorder);
-        EXPECT_EQ(readoutText.getString().toAnsiString(), "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
-        takeRead(ReadResult{}, assembler, readoutText, toRecorder);
-        EXPECT_EQ(readoutText.getString().toAnsiString(), "C1 --.---\r\nC2 --.---\r\nC3 --.---\r\nC4 --.---\r\n");
+        take(read("A 0.53\r\nB 1.05\r\nC 2.10\r\nD -0.59\r\nC1 1.15\r\nC2 2\r\nC3 3\r\nC4 4\r\nA 9"));
+        EXPECT_EQ(readoutText, "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
+        take(read(".99\r\nB 1\r\n"));
+        EXPECT_EQ(readoutText, "C1  1.150\r\nC2  2.000\r\nC3  3.000\r\nC4  4.000\r\n");
+        take(ReadResult{});
+        EXPECT_EQ(readoutText, "C1 --.---\r\nC2 --.---\r\nC3 --.---\r\nC4 --.---\r\n");
     }
     std::cout.rdbuf(previous);
     std::ifstream in(log, std::ios::binary);
@@ -103,17 +110,15 @@ TEST(TakeRead, ShowsTheLastReadingAndRecordsEveryOne) {
 
 TEST(StatusStep, AConnectWithNoPortListedSaysSoUnderTheList) {
     NoPortSerial serial;
-    sf::Font font;
-    sf::Text statusText = sfml_compat::makeText(font);
-    sf::Text readoutText = sfml_compat::makeText(font);
+    GlassTexts glass;
     std::string selectedPortName;
     selectedPortIndex = 0;
 
     serial.get().connect("-");
-    runStatusStep(serial.get(), statusText, readoutText, selectedPortName);
+    runStatusStep(serial.get(), glass, selectedPortName);
 
     EXPECT_FALSE(serial.get().isConnected());
-    EXPECT_EQ(statusText.getString().toAnsiString(),
+    EXPECT_EQ(ascii(glass.status),
               "- : No Serial port available\r\n\r\nConnect to: -\r\nNo port to connect to");
 }
 

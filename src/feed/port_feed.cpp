@@ -1,0 +1,38 @@
+#include "feed/port_feed.hpp"
+
+#include "feed/reading_fan_out.hpp"
+#include "serial/port_watcher.hpp"
+#include "serial/serial_win.hpp"
+
+PortFeed::PortFeed(Serial_win& serialLink, ReadingFanOut& readingFanOut)
+    : serial(serialLink), fanOut(readingFanOut), portKeeper(serialLink) {}
+
+PortFeed::~PortFeed() = default;
+
+void PortFeed::start(const std::string& startPort) {
+    watcher = std::make_unique<PortWatcher>(serial.portLocations());
+    if (!startPort.empty()) portKeeper.connectOrWait(startPort);
+}
+
+bool PortFeed::followPortList() { return watcher && portKeeper.followPortList(*watcher); }
+
+std::optional<ChannelReadout> PortFeed::handOut(const std::vector<ReadResult>& reads) {
+    std::optional<ChannelReadout> shown;
+    for (const ReadResult& read : reads)
+        if (auto readout = take(read)) shown = std::move(readout);
+    return shown;
+}
+
+std::optional<ChannelReadout> PortFeed::take(const ReadResult& read) {
+    const ReadingsOfRead taken = assembler.feed(read);
+    fanOut.takePortRead(read, taken, serial.lastPortName());
+    if (read.outcome == serial_io::ReadOutcome::portLost) portKeeper.portLost();
+    return taken.readout;
+}
+
+void PortFeed::end() { watcher.reset(); }
+
+void tellFanOutOfPorts(Serial_win& serial, ReadingFanOut& fanOut) {
+    serial.setPortNotice([&fanOut](const std::string& portName) { fanOut.portChanged(portName); });
+    serial.setCloseNotice([&fanOut](const std::string& portName) { fanOut.portClosed(portName); });
+}

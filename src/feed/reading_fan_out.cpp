@@ -1,0 +1,47 @@
+#include "feed/reading_fan_out.hpp"
+
+#include <utility>
+
+#include "measure/limit_watch.hpp"
+
+ReadingFanOut::ReadingFanOut(const ChannelLimits& limits, std::ostream& console) : measured(limits, console) {
+    measured.setLimitListener([this](const LimitChange& change) {
+        for (const auto& outlet : outlets) outlet->limitChanged(change);
+    });
+}
+
+ReadingFanOut::~ReadingFanOut() { stop(); }
+
+void ReadingFanOut::add(std::unique_ptr<ReadingOutlet> outlet) { outlets.push_back(std::move(outlet)); }
+
+void ReadingFanOut::followOnGlass(ReadWatcher views) { glass = std::move(views); }
+
+void ReadingFanOut::takePortRead(const ReadResult& read, const ReadingsOfRead& taken, const std::string& portName) {
+    hand(read, taken, portName, true);
+}
+
+void ReadingFanOut::takeLinkRead(const ReadResult& read, const ReadingsOfRead& taken, const std::string& linkName) {
+    hand(read, taken, linkName, false);
+}
+
+void ReadingFanOut::hand(const ReadResult& read, const ReadingsOfRead& taken, const std::string& linkName,
+                         bool channelsRead) {
+    for (const CompleteReading& reading : taken.readings)
+        for (const auto& outlet : outlets) outlet->take(reading);
+    if (glass) glass(read, taken);
+    if (channelsRead)
+        for (const ChannelReadout& reading : taken.finished)
+            for (const auto& outlet : outlets) outlet->channelsRead(reading);
+    measured.takeRead(read, taken, linkName);
+}
+
+void ReadingFanOut::portChanged(const std::string& portName) {
+    for (const auto& outlet : outlets) outlet->portChanged(portName);
+}
+
+void ReadingFanOut::portClosed(const std::string& portName) { measured.portClosed(portName); }
+
+void ReadingFanOut::stop() {
+    for (const auto& outlet : outlets) outlet->stop();
+    outlets.clear();
+}

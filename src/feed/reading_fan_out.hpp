@@ -1,0 +1,55 @@
+// Where each reading and each read goes, for every source alike and in one order: each
+// complete reading to every outlet (in the order they were added), then the read to the
+// glass's views when a panel shows them, then, for a read of the serial port, every reading it
+// finished to every outlet, and last the read to the measures (the statistics and the
+// limits), whose limit changes go on to every outlet. Built once a run by the program; belongs
+// to the thread that reads the port (the frame loop's or the logger's), and so do its outlets.
+#pragma once
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "measure/limit_band.hpp"
+#include "measure/reading_measures.hpp"
+#include "outlets/reading_outlet.hpp"
+#include "readings/read_watcher.hpp"
+
+class ReadingFanOut {
+public:
+    explicit ReadingFanOut(const ChannelLimits& limits = {}, std::ostream& console = std::cout);
+    ~ReadingFanOut();  // stop()
+    ReadingFanOut(const ReadingFanOut&) = delete;
+    ReadingFanOut& operator=(const ReadingFanOut&) = delete;
+
+    // One more outlet, started; it takes what comes after the ones added before it.
+    void add(std::unique_ptr<ReadingOutlet> outlet);
+    // The glass's views follow every read from now on; an empty one ends that (the window
+    // closed). Must not outlive what it refers to.
+    void followOnGlass(ReadWatcher views);
+
+    // One read of the open serial port portName, with what the assembler took from it.
+    void takePortRead(const ReadResult& read, const ReadingsOfRead& taken, const std::string& portName);
+    // One read of a link without a port (a replay, a subscription) named linkName: its
+    // readings are no port's channels, so the outlets do not take them as channels read.
+    void takeLinkRead(const ReadResult& read, const ReadingsOfRead& taken, const std::string& linkName);
+
+    // A port or link opened (its name) or closed (empty): the outlets' port from here on.
+    void portChanged(const std::string& portName);
+    // The port or link portName closed: the connection's statistics lines.
+    void portClosed(const std::string& portName);
+
+    ReadingMeasures& measures() { return measured; }
+
+    // Ends every outlet (the publisher's "offline", the last batch to the database), a few
+    // seconds at most; none takes anything after it.
+    void stop();
+
+private:
+    void hand(const ReadResult& read, const ReadingsOfRead& taken, const std::string& linkName, bool channelsRead);
+
+    std::vector<std::unique_ptr<ReadingOutlet>> outlets;
+    ReadingMeasures measured;
+    ReadWatcher glass;
+};
