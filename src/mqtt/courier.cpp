@@ -1,15 +1,6 @@
 #include "mqtt/courier.hpp"
 
 #include <mosquitto.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <poll.h>
-#include <sys/socket.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +9,12 @@
 #include <system_error>
 #include <utility>
 
+#include "mqtt/courier_network.hpp"
 #include "mqtt/link_reasons.hpp"
+#include "mqtt/socket_calls.hpp"
 
 namespace {
 
-constexpr int keepAliveSeconds = 10;
 constexpr auto firstRetryDelay = std::chrono::seconds(1);
 constexpr auto longestRetryDelay = std::chrono::seconds(30);
 // A clean stop: time for the queued readings, then for "offline" and the goodbye each.
@@ -31,73 +23,9 @@ constexpr auto closeBudget = std::chrono::milliseconds(500);
 constexpr const char* onlineText = "online";
 constexpr const char* offlineText = "offline";
 
-PublisherInbox& inboxOf(void* userData) { return *static_cast<PublisherInbox*>(userData); }
-
-// The network thread's callbacks: each only posts the news to the courier.
-void onConnect(mosquitto*, void* userData, int code) {
-    inboxOf(userData).addEvent({CourierEvent::Kind::Connected, code, 0, {}});
-}
-
-void onDisconnect(mosquitto*, void* userData, int code) {
-    inboxOf(userData).addEvent({CourierEvent::Kind::Disconnected, code, errno, {}});
-}
-
-void onPublish(mosquitto*, void* userData, int messageId) {
-    inboxOf(userData).addEvent({CourierEvent::Kind::Delivered, messageId, 0, {}});
-}
-
-// OpenSSL's error line says only "certificate verify failed"; the handshake's verify result,
-// still with the connection while the line is logged, says why (expired, unknown issuer).
-std::string whyCertificateFailed(mosquitto* client) {
-    const SSL* ssl = static_cast<const SSL*>(mosquitto_ssl_get(client));
-    if (!ssl) return {};
-    const long result = SSL_get_verify_result(ssl);
-    return result == X509_V_OK ? std::string() : X509_verify_cert_error_string(result);
-}
-
-void onLog(mosquitto* client, void* userData, int level, const char* text) {
-    if (level != MOSQ_LOG_ERR || !text) return;
-    std::string detail = libraryDetail(text);
-    if (detail == "certificate verify failed") {
-        const std::string why = whyCertificateFailed(client);
-        if (!why.empty()) detail += ": " + why;
-    }
-    inboxOf(userData).addEvent({CourierEvent::Kind::LibraryError, 0, 0, detail});
-}
-
-// Ends a connection the library cannot end by itself: in the middle of a TLS handshake it
-// neither sends the goodbye nor closes the socket. After a shutdown its next read fails, and it
-// closes the socket and frees the TLS state as after any broken link.
-void shutDownSocket(int socket) {
-#ifdef _WIN32
-    shutdown(static_cast<SOCKET>(socket), SD_BOTH);
-#else
-    shutdown(socket, SHUT_RDWR);
-#endif
-}
-
-// The network thread's body for one connection.
-void runNetworkLoop(mosquitto* client, PublisherInbox& inbox, const std::atomic<bool>& leave) {
-    int result = MOSQ_ERR_SUCCESS;
-    while (result == MOSQ_ERR_SUCCESS && !leave) result = mosquitto_loop(client, keepAliveSeconds * 1000, 1);
-    const int error = errno;
-    if (leave) {
-        const int socket = mosquitto_socket(client);
-        if (socket >= 0) shutDownSocket(socket);
-    }
-    inbox.addEvent({CourierEvent::Kind::NetworkEnded, result, error, {}});
-}
-
 std::string secondsText(std::chrono::seconds time) { return std::to_string(time.count()) + " s"; }
 
 }  // namespace
-
-void setCourierCallbacks(mosquitto* client) {
-    mosquitto_connect_callback_set(client, onConnect);
-    mosquitto_disconnect_callback_set(client, onDisconnect);
-    mosquitto_publish_callback_set(client, onPublish);
-    mosquitto_log_callback_set(client, onLog);
-}
 
 Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
                  std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges)
@@ -116,8 +44,8 @@ void Courier::run() {
     attempt();
     for (;;) {
         const Clock::time_point now = Clock::now();
-        if (stopping && stopStep(now)) break;
-        if (!stopping && link == Link::Away && now >= retryAt) {
+        if (phase != Phase::running && stopStep(now)) break;
+        if (phase == Phase::running && link == Link::Away && now >= retryAt) {
             attempt();
             continue;
         }
@@ -127,7 +55,8 @@ void Courier::run() {
         for (const CourierEvent& event : batch.events) handle(event);
         handOver(batch.readings);
         // After the news, so that a connect that has just failed is not taken for a silent one.
-        if (!stopping && link == Link::Connecting && !silent && network.joinable() && Clock::now() >= connectDeadline) {
+        if (phase == Phase::running && link == Link::Connecting && !silent && network.joinable() &&
+            Clock::now() >= connectDeadline) {
             silent = true;
             giveUpAttempt();
         }
@@ -179,35 +108,16 @@ void Courier::startNetworkThread() {
 // when it failed, with NetworkEnded posted. errorSoFar: errno after the connect call, which
 // may already hold the failure.
 bool Courier::tcpConnected(int errorSoFar) {
-#ifdef _WIN32
-    (void)errorSoFar;
-    return true;
-#else
-    const int socket = mosquitto_socket(client);
-    if (socket < 0) return true;
-    for (;;) {
-        pollfd ready{socket, POLLOUT, 0};
-        const int count = poll(&ready, 1, 100);
-        if (count > 0) break;
-        if (count < 0 && errno != EINTR) break;
+    const TcpConnectEnd end = waitForTcpConnect(mosquitto_socket(client), errorSoFar, [this] {
         for (const CourierEvent& event : inbox.take(0, Clock::now()).events) handle(event);
-        if (stopping || Clock::now() >= connectDeadline) {
-            silent = !stopping;
-            inbox.addEvent({CourierEvent::Kind::NetworkEnded, MOSQ_ERR_ERRNO, stopping ? 0 : ETIMEDOUT, {}});
-            return false;
-        }
-    }
-    sockaddr_storage peer{};
-    socklen_t size = sizeof peer;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0) return true;
-    // Not connected. The reason is with the socket, unless the library's first write took it.
-    int error = 0;
-    size = sizeof error;
-    getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size);
-    if (error == 0) error = errorSoFar != 0 && errorSoFar != EINPROGRESS ? errorSoFar : ECONNREFUSED;
+        return phase == Phase::running && Clock::now() < connectDeadline;
+    });
+    if (end.kind == TcpConnectEnd::Kind::connected) return true;
+    const bool stopping = phase != Phase::running;
+    if (end.kind == TcpConnectEnd::Kind::givenUp) silent = !stopping;
+    const int error = end.kind == TcpConnectEnd::Kind::failed ? end.error : stopping ? 0 : ETIMEDOUT;
     inbox.addEvent({CourierEvent::Kind::NetworkEnded, MOSQ_ERR_ERRNO, error, {}});
     return false;
-#endif
 }
 
 // Ends the connection under way without waiting for the broker: its network thread ends
@@ -229,7 +139,7 @@ void Courier::handle(const CourierEvent& event) {
         break;
     }
     case CourierEvent::Kind::Connected:
-        if (link != Link::Connecting || disconnectSent || leaveNetwork) break;
+        if (link != Link::Connecting || phase == Phase::sayingGoodbye || leaveNetwork) break;
         if (event.code == 0) becomeOnline();
         else refusal = mosquitto_connack_string(event.code);
         break;
@@ -245,14 +155,15 @@ void Courier::handle(const CourierEvent& event) {
         else linkDown(event.code, event.systemError);
         break;
     case CourierEvent::Kind::Delivered:
-        if (offlineSent && event.code == offlineMessageId) offlineDelivered = true;
-        else if (inFlight.erase(event.code) > 0 && inFlight.empty()) holdNew = false;
+        if (phase >= Phase::sayingOffline && event.code == offlineMessageId) {
+            if (phase == Phase::sayingOffline) phase = Phase::offlineDelivered;
+        } else if (inFlight.erase(event.code) > 0 && inFlight.empty()) holdNew = false;
         break;
     case CourierEvent::Kind::LibraryError:
         if (libraryError.empty()) libraryError = event.text;
         break;
     case CourierEvent::Kind::Stop:
-        stopping = true;
+        if (phase == Phase::running) phase = Phase::draining;
         stoppedOnline = link == Link::Online;
         phaseDeadline = Clock::now() + drainBudget;
         break;
@@ -289,8 +200,8 @@ void Courier::becomeOnline() {
 void Courier::linkDown(int code, int systemError) {
     const bool wasOnline = link == Link::Online;
     link = Link::Away;
-    if (stopping) {
-        if (wasOnline && !disconnectSent) {
+    if (phase != Phase::running) {
+        if (wasOnline && phase != Phase::sayingGoodbye) {
             lostWhileStopping = true;
             lastFailure = linkFailureReason(code, systemError, refusal, libraryError, target.host);
         }
@@ -316,12 +227,12 @@ void Courier::joinNetwork() {
 }
 
 std::size_t Courier::room() const {
-    if (link != Link::Online || holdNew || offlineSent || inFlight.size() >= handOverWindow) return 0;
+    if (link != Link::Online || holdNew || phase > Phase::draining || inFlight.size() >= handOverWindow) return 0;
     return handOverWindow - inFlight.size();
 }
 
 Courier::Clock::time_point Courier::nextDeadline(Clock::time_point now) const {
-    if (stopping) return phaseDeadline;
+    if (phase != Phase::running) return phaseDeadline;
     if (link == Link::Away) return retryAt;
     if (link == Link::Connecting && !silent) return connectDeadline;
     return now + std::chrono::hours(1);
@@ -352,19 +263,21 @@ bool Courier::stopStep(Clock::time_point now) {
         link = Link::Away;
         return true;
     }
-    if (!offlineSent) {
+    switch (phase) {
+    case Phase::draining:
         if ((readingsWaiting > 0 || !inFlight.empty()) && now < phaseDeadline) return false;
         publishStatus(offlineText, &offlineMessageId);
-        offlineSent = true;
+        phase = Phase::sayingOffline;
         phaseDeadline = now + closeBudget;
         return false;
-    }
-    if (!disconnectSent) {
-        if (!offlineDelivered && now < phaseDeadline) return false;
+    case Phase::sayingOffline:
+    case Phase::offlineDelivered:
+        if (phase == Phase::sayingOffline && now < phaseDeadline) return false;
         mosquitto_disconnect(client);
-        disconnectSent = true;
+        phase = Phase::sayingGoodbye;
         phaseDeadline = now + closeBudget;
         return false;
+    default: break;
     }
     // The network thread ends on its own after the goodbye (NetworkEnded); past the deadline
     // the courier ends it.

@@ -23,10 +23,6 @@ inline constexpr std::size_t handOverWindow = 20;
 // A connect that has no answer from the broker after this long is given up (and retried).
 inline constexpr std::chrono::seconds connectTimeout{5};
 
-// Sets the client's callbacks, which post the network thread's news to the inbox (its user
-// data). Before the courier runs.
-void setCourierCallbacks(mosquitto* client);
-
 class Courier {
 public:
     // queueLimit: the inbox's bound, for the line that says readings were dropped;
@@ -40,6 +36,9 @@ public:
 
 private:
     enum class Link { Connecting, Online, Away };
+    // The run, then the clean end's steps in order: the readings waiting are drained, "offline"
+    // is published and then delivered, the goodbye is sent.
+    enum class Phase { running, draining, sayingOffline, offlineDelivered, sayingGoodbye };
     using Clock = std::chrono::steady_clock;
 
     void say(const std::string& line) { console(line); }
@@ -92,12 +91,9 @@ private:
     std::size_t readingsWaiting = 0;
     std::size_t dropped = 0;
 
-    bool stopping = false;
-    bool stoppedOnline = false;      // the stop came while connected
-    bool lostWhileStopping = false;  // and the connection was lost before the goodbye
-    Clock::time_point phaseDeadline;
-    bool offlineSent = false;
+    Phase phase = Phase::running;
+    Clock::time_point phaseDeadline;  // the end of the clean end's step under way
+    bool stoppedOnline = false;       // the stop came while connected
+    bool lostWhileStopping = false;   // and the connection was lost before the goodbye
     int offlineMessageId = -1;
-    bool offlineDelivered = false;
-    bool disconnectSent = false;
 };

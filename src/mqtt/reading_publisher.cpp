@@ -12,6 +12,7 @@
 
 #include "text/console_text.hpp"
 #include "mqtt/courier.hpp"
+#include "mqtt/courier_network.hpp"
 #include "mqtt/link_reasons.hpp"
 #include "mqtt/mqtt_client_setup.hpp"
 #include "mqtt/publisher_inbox.hpp"
