@@ -11,7 +11,7 @@
 #include "app/panel_window.hpp"
 #include "app/port_list_command.hpp"
 #include "app/startup_report.hpp"
-#include "app/windows_console.hpp"
+#include "app/console_attach.hpp"
 
 namespace {
 

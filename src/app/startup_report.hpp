@@ -1,6 +1,6 @@
 // What the program says while it starts, kept for a program that has no console to say it on:
 // tqr350.exe double-clicked in Explorer has none, so a failed start would go unseen; its
-// lines are shown in a message box instead (windows_console.hpp).
+// lines are shown in a message box instead (console_attach.hpp).
 #pragma once
 
 #include <initializer_list>

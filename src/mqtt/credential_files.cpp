@@ -1,13 +1,12 @@
 #include "mqtt/credential_files.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "mqtt/platform_credentials.hpp"
 #include "text/console_text.hpp"
 
 namespace {
@@ -33,27 +32,6 @@ bool readSmallFile(const std::string& path, std::string& text, std::string& prob
     return !failed;
 }
 
-#ifndef _WIN32
-std::string octalMode(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777u);
-    return text;
-}
-
-// Like ssh: a private key that its group or others may open is no longer private.
-bool checkOwnerOnly(const std::string& path, std::string& problem) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    const unsigned mode = static_cast<unsigned>(status.st_mode);
-    if ((mode & 077u) == 0) return true;
-    const char* who = (mode & 004u) ? "readable by others" : (mode & 040u) ? "readable by its group" : "open to its group or others";
-    problem = std::string("it is ") + who + " (mode " + octalMode(mode) + "); chmod 600 " + consoleEcho(path);
-    return false;
-}
-#endif
 
 }  // namespace
 
@@ -106,9 +84,7 @@ bool checkCertificateFile(const std::string& path, std::string& problem) {
 
 bool checkPrivateKeyFile(const std::string& path, std::string& problem) {
     if (!checkRegularFile(path, problem)) return false;
-#ifndef _WIN32
     if (!checkOwnerOnly(path, problem)) return false;
-#endif
     std::string text;
     if (!readSmallFile(path, text, problem)) return false;
     // PKCS#8 ("ENCRYPTED PRIVATE KEY") or the older form with a Proc-Type header.

@@ -2,15 +2,8 @@
 
 #include "mqtt/credential_files.hpp"
 #include "mqtt/ha_discovery.hpp"
+#include "mqtt/platform_credentials.hpp"
 #include "text/console_text.hpp"
-
-// OpenSSL on Windows looks for CA certificates in a file of its own build's folder, not in the
-// Windows certificate store, so a TLS check without a CA file would refuse every broker.
-#ifdef _WIN32
-constexpr bool systemCaStoreUsable = false;
-#else
-constexpr bool systemCaStoreUsable = true;
-#endif
 
 bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
                        std::string& problem) {
@@ -30,7 +23,7 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
             return false;
         }
         setup.caFile = options.caFile;
-    } else if (setup.target.tls && !systemCaStoreUsable) {
+    } else if (setup.target.tls && !systemCaStoreUsable()) {
         problem = "Cannot publish to " + consoleEcho(urlWithoutPassword(options.url)) +
                   ": mqtts:// needs --mqtt-ca FILE here (the broker's CA certificate), as this "
                   "build cannot read the Windows certificate store";

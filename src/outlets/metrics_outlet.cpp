@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include "outlets/listen_socket.hpp"
 #include "text/console_text.hpp"
 #include "outlets/epoch_time_text.hpp"
 #include "outlets/socket_error.hpp"
@@ -97,14 +98,7 @@ bool MetricsOutlet::start(const ListenAddress& address, std::string& problem) {
     // take half the scrapes); on Windows SO_REUSEADDR, after which its SO_EXCLUSIVEADDRUSE is
     // refused (the two exclude each other), so another socket may bind over this one. Here
     // only a quick restart is allowed, which Windows allows anyway.
-    http.set_socket_options([](socket_t socket) {
-        int yes = 1;
-#ifdef _WIN32
-        setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
-#else
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-#endif
-    });
+    http.set_socket_options([](socket_t socket) { keepAddressToItself(static_cast<std::uintptr_t>(socket)); });
     http.Get("/metrics", [this](const httplib::Request&, httplib::Response& response) {
         response.set_content(metricsText(snapshot()), metricsContentType);
     });

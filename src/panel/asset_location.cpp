@@ -2,12 +2,7 @@
 
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "panel/executable_path.hpp"
 
 // The installed assets' folder relative to the executable's folder ("../../share/tqr350" from
 // the panel program in libexec/tqr350 of a GNU layout, "." for the Windows zip), set by the
@@ -23,24 +18,6 @@ namespace {
 bool holdsAssetFolders(const fs::path& folder) {
     std::error_code error;
     return fs::is_directory(folder / "medias", error) && fs::is_directory(folder / "fonts", error);
-}
-
-// The running executable's own path; empty when the system does not tell.
-fs::path executablePath() {
-#ifdef _WIN32
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) return fs::path(buffer.substr(0, length));
-        if (buffer.size() >= 32768) return {};
-        buffer.resize(buffer.size() * 2);
-    }
-#else
-    std::error_code error;
-    fs::path path = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : path;
-#endif
 }
 
 }  // namespace

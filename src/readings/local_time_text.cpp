@@ -1,5 +1,7 @@
 #include "readings/local_time_text.hpp"
 
+#include "readings/calendar_parts.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,23 +44,6 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
-// The thread-safe conversions of each platform's C library.
-bool toLocal(std::time_t seconds, std::tm& parts) {
-#ifdef _WIN32
-    return localtime_s(&parts, &seconds) == 0;
-#else
-    return localtime_r(&seconds, &parts) != nullptr;
-#endif
-}
-
-bool toUtc(std::time_t seconds, std::tm& parts) {
-#ifdef _WIN32
-    return gmtime_s(&parts, &seconds) == 0;
-#else
-    return gmtime_r(&seconds, &parts) != nullptr;
-#endif
-}
-
 }  // namespace
 
 int utcOffsetMinutes(const std::tm& local, const std::tm& utc) {
@@ -86,8 +71,8 @@ std::string isoLocalTimeText(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = static_cast<std::time_t>(wholeSeconds.count());
     std::tm utc{};
     std::tm local{};
-    toUtc(seconds, utc);
-    if (!toLocal(seconds, local)) local = utc;  // no local time for it: UTC, offset zero
+    toUtcParts(seconds, utc);
+    if (!toLocalParts(seconds, local)) local = utc;  // no local time for it: UTC, offset zero
     return isoLocalTimeText(local, static_cast<int>((sinceEpoch - wholeSeconds).count()),
                             utcOffsetMinutes(local, utc));
 }

@@ -1,14 +1,11 @@
 #include "serial/port_watcher.hpp"
 
-#ifdef __linux__
-#include <pthread.h>
-#endif
-
 #include <algorithm>
 #include <functional>
 #include <utility>
 
 #include "serial/port_listing.hpp"
+#include "serial/thread_name.hpp"
 
 namespace {
 
@@ -16,13 +13,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long an inactive watcher sleeps between looks at its commands; any command wakes it.
 constexpr std::chrono::hours idleWait{1};
-
-// The thread's name in process listings (and for benchmarks/idle_cost.py, which measures it).
-void nameThisThread() {
-#ifdef __linux__
-    pthread_setname_np(pthread_self(), "tqr350-ports");
-#endif
-}
 
 }  // namespace
 
@@ -45,7 +35,7 @@ std::vector<PortList> PortWatcher::takeLists() { return lists.takeAll(); }
 // The watcher's thread: everything it touches besides the two queues is its own.
 void PortWatcher::watch(serial_io::PortLocations locations, std::chrono::milliseconds period,
                         HandOverQueue<Command>& commands, HandOverQueue<PortList>& lists) {
-    nameThisThread();
+    nameThisThread("tqr350-ports");
     bool reading = false;
     Clock::time_point nextRead{};
     for (;;) {

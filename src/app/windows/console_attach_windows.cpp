@@ -1,5 +1,5 @@
 // Joins the console of the terminal that started the windowed program (see the header).
-#include "app/windows_console.hpp"
+#include "app/console_attach.hpp"
 
 #include <windows.h>
 

@@ -1,21 +1,11 @@
 #include "app/display_check.hpp"
 
-#ifndef _WIN32
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
-#endif
-
-#ifdef _WIN32
-
-// A Windows desktop is always there for a windowed program.
-std::string DisplayCheck::connect() { return {}; }
-void DisplayCheck::release() {}
-
-#else
 
 namespace {
 
@@ -54,5 +44,3 @@ void DisplayCheck::release() {
     XCloseDisplay(static_cast<Display*>(display));
     display = nullptr;
 }
-
-#endif

@@ -2,41 +2,17 @@
 
 #include <atomic>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <thread>
-#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#endif
 
 namespace {
 
 std::atomic<bool> stopAsked{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-#ifdef _WIN32
-
-std::atomic<bool> endFinished{false};
-HANDLE stopEvent = nullptr;
-
-BOOL WINAPI onConsoleControl(DWORD type) {
-    stopAsked = true;
-    if (stopEvent) SetEvent(stopEvent);
-    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
-        // The process ends when this returns: give the logger its end first (the system
-        // allows about 5 s).
-        for (int i = 0; i < 90 && !endFinished; ++i) Sleep(50);
-    }
-    return TRUE;
-}
-
-#else
 
 int wakePipe[2] = {-1, -1};
 
@@ -48,26 +24,7 @@ void onStopSignal(int) {
     errno = savedErrno;
 }
 
-#endif
-
 }  // namespace
-
-#ifdef _WIN32
-
-void installStopRequestHandlers() {
-    stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(onConsoleControl, TRUE);
-}
-
-bool waitForStopRequest(std::chrono::milliseconds timeout) {
-    if (stopEvent) WaitForSingleObject(stopEvent, static_cast<DWORD>(timeout.count()));
-    else std::this_thread::sleep_for(timeout);
-    return stopAsked;
-}
-
-void stopRequestHandled() { endFinished = true; }
-
-#else
 
 void installStopRequestHandlers() {
     if (pipe(wakePipe) == 0) {
@@ -90,7 +47,5 @@ bool waitForStopRequest(std::chrono::milliseconds timeout) {
 }
 
 void stopRequestHandled() {}
-
-#endif
 
 bool stopRequested() { return stopAsked; }

@@ -1,0 +1,5 @@
+#include "app/console_attach.hpp"
+
+// The streams are the terminal's already.
+bool attachParentConsole() { return true; }
+void showStartupFailure(const std::string&) {}

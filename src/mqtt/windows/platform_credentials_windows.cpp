@@ -1,0 +1,5 @@
+#include "mqtt/platform_credentials.hpp"
+
+bool checkOwnerOnly(const std::string&, std::string&) { return true; }
+
+bool systemCaStoreUsable() { return false; }
