@@ -77,7 +77,8 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
     ReadingFanOut& fanOut = outlets.fanOut();
     std::unique_ptr<ReadingSource> source;
     if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, fanOut);
-    else if (commandLine.subscribeUrl) source = std::make_unique<SubscribeSource>(subscriber, subscribed, fanOut, std::cout);
+    else if (commandLine.subscribeUrl)
+        source = std::make_unique<SubscribeSource>(subscriber, subscribed, fanOut, std::cout);
     else source = std::make_unique<SerialSource>(serial, fanOut, commandLine.portName.value_or(""));
     const int status = runFrontPanel(*source, fanOut, started, commandLine.picturesFolder.value_or(""));
     source.reset();

@@ -1,6 +1,6 @@
-// A watcher of what each read of the open port brought, after the recorder and the taker have
-// its readings: the statistics and the limits, handed to the panel and the logger by the
-// program. Called on the thread that reads the port; must return at once.
+// A watcher of what each read brought, after the outlets have its readings: the glass's views,
+// plugged into the fan-out by the panel (feed/reading_fan_out.hpp). Called on the thread that
+// reads the port; must return at once.
 #pragma once
 
 #include <functional>

@@ -11,8 +11,8 @@
 
 class ReadoutView : public GlassView {
 public:
-    // Everything stays owned by the caller; the frame steps write the readout text, which is
-    // drawn as it is while the glass is live and absolute.
+    // Everything stays owned by the caller; the frame loop writes the source's readout text,
+    // which is drawn as it is while the glass is live and absolute.
     ReadoutView(const sf::Text& readout, const sf::Text& units, const GlassModes& modes, const ChannelLimits& limits,
                 const sf::Font& markFont)
         : readout(readout), units(units), modes(modes), limits(limits), markFont(markFont) {}
