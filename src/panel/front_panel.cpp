@@ -214,8 +214,8 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
 
     // The views of the open port's glass, in the order Left/Right step through them.
     TrendHistory history(trendChartColumns);
-    GlassModes modes;
-    ReadoutView readoutView(readoutText, unitText, modes, measures.limits(), statusFont);
+    GlassModes modes(measures.limits());
+    ReadoutView readoutView(readoutText, unitText, modes, statusFont);
     TrendView trendView(history, statusFont, modes, measures.limits());
     StatisticsView statisticsView(measures, statusFont);
     RecentLines lines(glassLineCount);
@@ -230,6 +230,7 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
     // the replay's speed plays them).
     glass.follow = [&history, &lines, &modes](const ReadResult& read, const ReadingsOfRead& taken) {
         lines.take(read);
+        modes.followFinished(taken.finished);
         if (taken.readout) {
             history.add(ColumnHistory::Clock::now(), *taken.readout);
             modes.follow(*taken.readout);
