@@ -14,7 +14,7 @@ import tempfile
 import time
 
 from mqtt_broker import Broker, SilentBroker, Subscriber, check_reading_values
-from panel_harness import WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process
+from panel_harness import WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process, wait_until
 from recording_e2e_test import HEADER, read_bytes
 
 PORT = "ttyUSB0"
@@ -315,8 +315,42 @@ def logger_publishes_each_limit_change_to_alarms():
         close_all(run, subscriber, broker)
 
 
+def logger_gives_one_alarm_for_a_value_hovering_at_an_end():
+    """C1 alternating 2.01 / 2.00 against --limit C1=1.00:2.00 (its dead band by default
+    0.01 V): one line and one alarm on leaving, none while it hovers, and one return once C1
+    is well inside."""
+    broker = Broker()
+    subscriber = run = None
+    alarms = PREFIX + "/alarms"
+    try:
+        subscriber = Subscriber(broker.start(), PREFIX + "/#")
+        inside = "1.53,2.10,1.15,-0.59"
+        run = LoggerRun(["--limit", "C1=1.00:2.00", "--publish", broker.url(PREFIX)], start=inside)
+        run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        subscriber.wait_for_readings(READINGS, 3)
+        run.simulator.command("pause")
+        hovering = lambda: [r for r in subscriber.readings(READINGS) if r["C1"] in (2.00, 2.01)]
+        burst = "".join("A %s\\r\\nB 2.10\\r\\nC 1.15\\r\\nD -0.59\\r\\n" % value for value in ("2.01", "2.00"))
+        for chunk in range(1, 6):  # a few at a time, each taken before the next
+            run.simulator.command("raw " + burst * 10)
+            wait_until("%d hovering readings" % (20 * chunk), lambda: len(hovering()) >= 20 * chunk)
+        run.simulator.command("values " + inside)
+        run.simulator.command("resume")
+        run.stdout.wait_for(b"C1 back within 1.00..2.00 V")
+        changes = subscriber.wait_for_readings(alarms, 2)
+        check([(change["state"], change["value"]) for change in changes] == [("above", 2.01), ("within", 1.53)],
+              "expected one alarm and one return, got %r" % subscriber.payloads(alarms))
+        limit_lines = [line for line in run.stdout.snapshot() if line.startswith(b"C1 ")]
+        check(limit_lines == [b"C1 above 2.00 V: 2.01 V", b"C1 back within 1.00..2.00 V"],
+              "unexpected limit lines %r" % limit_lines[:10])
+        run.end_with(signal.SIGTERM)
+    finally:
+        close_all(run, subscriber, broker)
+
+
 CASES = {case.__name__: case for case in [logger_publishes_and_records_until_sigterm,
                                           logger_publishes_each_limit_change_to_alarms,
+                                          logger_gives_one_alarm_for_a_value_hovering_at_an_end,
                                           logger_waits_for_a_late_port_and_a_late_broker,
                                           refused_options_end_the_start, panel_publishes_what_it_shows,
                                           logger_ends_at_once_beside_a_silent_broker,
