@@ -24,7 +24,9 @@ PORT = "ttyUSB0"
 # Counting up a hundredth a burst from here, C1 crosses 2.00 and C2 comes up through -1.50.
 START = "1.95,-1.55,0.53,2.10"
 LIMITS = ["--limit", "C1=:2.0", "--limit", "C2=-1.5:", "--limit", "C4=-1:1"]
-BANDS = {0: (None, Fraction(2)), 1: (Fraction(-3, 2), None), 3: (Fraction(-1), Fraction(1))}
+# Each band with its dead band by default: 0.01 V for an open band, else 1 % of the width.
+BANDS = {0: (None, Fraction(2), Fraction(1, 100)), 1: (Fraction(-3, 2), None, Fraction(1, 100)),
+         3: (Fraction(-1), Fraction(1), Fraction(2, 100))}
 
 
 class MeasuredLoggerRun(LoggerRun):
@@ -83,14 +85,20 @@ def volts(value):
 
 
 def limit_lines(rows, bands=BANDS):
-    """What the console says as the recorded values cross the bands, each channel starting within."""
+    """What the console says as the recorded values cross the bands, each channel starting within
+    and coming back once inside by the dead band."""
     lines, places = [], {}
     for row in rows:
-        for channel, (low, high) in bands.items():
+        for channel, (low, high, dead) in bands.items():
             value = row[channel]
+            was = places.get(channel, "within")
             place = "above" if high is not None and value > high else "below" if low is not None and value < low \
                 else "within"
-            if place == places.get(channel, "within"):
+            if place == "within" and was == "above" and value > high - dead:
+                place = "above"
+            if place == "within" and was == "below" and value < low + dead:
+                place = "below"
+            if place == was:
                 continue
             places[channel] = place
             name = "C%d" % (channel + 1)
@@ -163,6 +171,7 @@ def refused_limits_end_the_start():
             ("C5=0:1", "--limit C5=0:1: the channel is C1, C2, C3 or C4, not 'C5'"),
             ("C1=0.125:1", "--limit C1=0.125:1: '0.125' has more than two decimals (readings are in hundredths)"),
             ("C1=0:1 C1=1:2", "--limit C1 given twice"),
+            ("C1=1:2/0.53", "--limit C1=1:2/0.53: the dead band 0.53 is more than half the band's width 1.00"),
         ]
         for program, folders in ((env_path("TQR350_DEMO"), [work, work]), (env_path("TQR350_PANEL"), [])):
             for limits, problem in cases:

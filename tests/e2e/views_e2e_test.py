@@ -264,10 +264,14 @@ def constant_channels_are_straight_lines_at_any_scale():
         wait_for_start(run)
         open_trend(run)
         time.sleep(3)  # readings across a good part of the 10 s window
-        for size in [WINDOW_SIZE, (2 * WINDOW_SIZE[0], 2 * WINDOW_SIZE[1]), (1300, 946)]:
+        # Growing only: a frame of the size before cannot pass for one of the next.
+        for size in [WINDOW_SIZE, (1300, 946), (2 * WINDOW_SIZE[0], 2 * WINDOW_SIZE[1])]:
             if size != WINDOW_SIZE:
                 run.resize(*size)
-            shot = run.wait_for_screen("the trend at %dx%d" % size, lambda shot: shot.width == size[0], size=size)
+            # Drawn at the new scale once the panel's light lower part shows where it now lies.
+            scaled = lambda shot: all(near(shot.pixel(*fitted(p, size)), run.art.bare.pixel(*p), 30)
+                                      for p in [(700, 580), (414, 590)])
+            shot = run.wait_for_screen("the trend at %dx%d" % size, scaled, size=size)
             left, top = fitted(CHART[:2], size)
             right, bottom = fitted((CHART[2] - 1, CHART[3] - 1), size)
             for channel in range(4):
