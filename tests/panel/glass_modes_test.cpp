@@ -63,7 +63,7 @@ TEST(GlassModes, AConnectStartsLiveAndAbsolute) {
 }
 
 // HI/LO leave at once and come back by the dead band, as the limit lines do; a value that came
-// between two frames counts; HOLD keeps the marks with the values; a connect clears them.
+// between two frames counts; HOLD keeps the marks with the values; a connect keeps the places.
 TEST(LimitMark, FollowsTheDeadBandHoldAndConnect) {
     using Marks = std::array<std::string, channelCount>;
     const Marks none{"", "", "", ""};
@@ -93,11 +93,11 @@ TEST(LimitMark, FollowsTheDeadBandHoldAndConnect) {
     EXPECT_EQ(marks(), none);
     modes.follow({99, std::nullopt, 0, 0});
     EXPECT_EQ(marks(), (Marks{"LO", "", "", ""}));
-    modes.clear();
-    modes.follow({101, 0, 0, 0});
-    EXPECT_EQ(marks(), none);
-    modes.follow({99, 0, 0, 0});  // the bands outlive the connect
+    modes.clear();  // a connect: the places go on, as the limit lines' do
+    modes.follow({104, 0, 0, 0});
     EXPECT_EQ(marks(), (Marks{"LO", "", "", ""}));
+    modes.follow({105, 0, 0, 0});
+    EXPECT_EQ(marks(), none);
 }
 
 TEST(StatisticsSpan, HoursMinutesSeconds) {

@@ -45,7 +45,9 @@ void GlassModes::toggleHold() {
 
 void GlassModes::clear() {
     const std::uint64_t next = changes + 1;
-    *this = GlassModes(livePlaces.limits());
+    const LimitPlaces places = livePlaces;  // the limit lines' places, too, go on across connects
+    *this = GlassModes{};
+    livePlaces = heldPlaces = places;
     changes = next;
 }
 

@@ -28,7 +28,8 @@ public:
     void toggleRelative();
     // H: the readout now shown is kept until H again.
     void toggleHold();
-    // A connect starts live and absolute, every channel within its band.
+    // A connect starts live and absolute; each channel keeps its place against its band, as
+    // the limit lines do.
     void clear();
 
     bool relative() const { return isRelative; }
