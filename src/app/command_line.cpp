@@ -159,6 +159,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
 
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
+std::string refusalText(const std::string& problem, const std::string& program) {
+    return "Error: " + problem + "\nTry '" + program + " --help' for more information.\n";
+}
+
 std::string usageText() {
     return "Usage: tqr350 [--record FILE] [--port NAME] [--pictures DIR] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
