@@ -159,6 +159,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
 
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
+std::string refusalText(const std::string& problem, const std::string& program) {
+    return "Error: " + problem + "\nTry '" + program + " --help' for more information.\n";
+}
+
 std::string usageText() {
     return "Usage: tqr350 [--record FILE] [--port NAME] [--pictures DIR] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
@@ -235,8 +239,8 @@ std::string usageText() {
            "both are there, otherwise from the copies installed with the program.\n"
            "\n"
            "Exit status:\n"
-           "  0  the window was closed, SIGINT or SIGTERM ended --no-window (or --version,\n"
-           "     --help, --list)\n"
+           "  0  the window was closed, SIGINT or SIGTERM ended the window or --no-window\n"
+           "     (or --version, --help, --list)\n"
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports\n"
            "  2  the command line or a --limit was refused, or the file of --record,\n"

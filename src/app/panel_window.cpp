@@ -21,6 +21,7 @@
 #include "serial_source.hpp"
 #include "serial_win.hpp"
 #include "startup_report.hpp"
+#include "stop_request.hpp"
 #include "subscribe_source.hpp"
 #include "subscribe_start.hpp"
 
@@ -52,6 +53,9 @@ std::ostream* windowLibraryErrors() { return &sf::err(); }
 // The report keeps what is said until the window is up.
 int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocations& locations, char**,
                    StartupReport& report) {
+    // SIGINT and SIGTERM (a desktop's logout, Ctrl+C) end the window as its close does, with
+    // the port's closing lines and the final counts.
+    installStopRequestHandlers();
     ReplayPlayer player(commandLine.replaySpeed, std::cout);
     if (commandLine.replayPath && !openReplay(commandLine, player)) return badArguments;
     ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
@@ -81,9 +85,12 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
     else
         source = std::make_unique<SerialSource>(serial, outlets.taker(), commandLine.portName.value_or(""),
                                                 outlets.measuring(serial));
-    const int status = runFrontPanel(*source, outlets.measures(), started, commandLine.picturesFolder.value_or(""));
+    const OutsideEnd outsideEnd{stopRequested, stopRequestWaitable()};
+    const int status =
+        runFrontPanel(*source, outlets.measures(), started, commandLine.picturesFolder.value_or(""), outsideEnd);
     source.reset();
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
+    stopRequestHandled();
     return status;
 }

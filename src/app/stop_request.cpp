@@ -67,6 +67,11 @@ bool waitForStopRequest(std::chrono::milliseconds timeout) {
 
 void stopRequestHandled() { endFinished = true; }
 
+std::optional<std::intptr_t> stopRequestWaitable() {
+    if (stopEvent == nullptr) return std::nullopt;
+    return reinterpret_cast<std::intptr_t>(stopEvent);
+}
+
 #else
 
 void installStopRequestHandlers() {
@@ -90,6 +95,11 @@ bool waitForStopRequest(std::chrono::milliseconds timeout) {
 }
 
 void stopRequestHandled() {}
+
+std::optional<std::intptr_t> stopRequestWaitable() {
+    if (wakePipe[0] < 0) return std::nullopt;
+    return wakePipe[0];
+}
 
 #endif
 

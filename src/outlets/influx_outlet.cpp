@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include "console_text.hpp"
+#include "counted_text.hpp"
 #include "epoch_time_text.hpp"
 #include "line_protocol.hpp"
 
@@ -91,7 +92,7 @@ private:
 };
 
 std::string readingsCount(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " reading" : " readings");
+    return countedText(count, "reading");
 }
 
 class Courier {

@@ -14,6 +14,18 @@ void runPortListStep(PortKeeper& keeper, PortWatcher& watcher, const std::string
                                                  highestPressedIndex);
 }
 
+void selectOpenPort(const PortKeeper& keeper, std::string& selectedPortName) {
+    const Serial_win& serial = keeper.serial();
+    const std::string& open = serial.lastPortName();
+    const PortList ports = serial.listPorts();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (ports[i].first != open) continue;
+        selectedPortIndex = static_cast<std::int32_t>(i);
+        selectedPortName = open;
+        return;
+    }
+}
+
 void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText,
                    std::string& selectedPortName) {
     reportAllHeldBackReadingErrors();  // the port is closed: its flood is over

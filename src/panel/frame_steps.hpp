@@ -18,6 +18,10 @@ struct ReadResult;
 // the list changed, keeps the selection on the port named selectedPortName.
 void runPortListStep(PortKeeper& keeper, PortWatcher& watcher, const std::string& selectedPortName);
 
+// Puts the selection on the open port when the list has it, so that a disconnect and a
+// connect open that port again whoever opened it (--port at start, the reopen after a wait).
+void selectOpenPort(const PortKeeper& keeper, std::string& selectedPortName);
+
 // Empties the readout, lists the ports with the one a connect will use and what there is to
 // say about the port, and keeps selectedPortName on the selected port.
 void runStatusStep(const PortKeeper& keeper, sf::Text& statusText, sf::Text& readoutText,

@@ -150,7 +150,7 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
 }  // namespace
 
 int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::function<void()>& started,
-                  const std::filesystem::path& picturesFolder) {
+                  const std::filesystem::path& picturesFolder, const OutsideEnd& outsideEnd) {
     bool displayOn = true;
 
     // medias/ and fonts/ of the working folder, else the copies installed with the program.
@@ -245,12 +245,13 @@ int runFrontPanel(ReadingSource& source, ReadingMeasures& measures, const std::f
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
-    WindowWait wait(sfml_compat::windowHandleNumber(window));
+    WindowWait wait(sfml_compat::windowHandleNumber(window), outsideEnd.waitable);
     source.begin([&wait] { wait.wake(); });
     HeldKeys heldKeys;
     while (window.isOpen()) {
         source.followChanges();
         const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass);
+        if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
         // The footnote is drawn with the glass, so it counts as part of it.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console_text.hpp"
+#include "counted_text.hpp"
 #include "reading_recorder.hpp"
 
 namespace {
@@ -115,8 +116,7 @@ RowOutcome readRecordingRow(std::string_view line) {
     }
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.size() != fieldsPerRow)
-        return malformed(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                         ", a row has 5 (time,C1,C2,C3,C4)");
+        return malformed(countedText(fields.size(), "field") + ", a row has 5 (time,C1,C2,C3,C4)");
     RowOutcome outcome;
     const auto when = instantOfTimeText(fields[0]);
     if (!when) return malformed("the time " + quoted(fields[0]) + " does not parse");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "console_text.hpp"
+#include "counted_text.hpp"
 #include "local_time_text.hpp"
 
 namespace {
@@ -90,8 +91,8 @@ void ReplayPlayer::end() {
     current = State::ended;
     rowReports.reportAllHeldBack();
     const std::uint64_t skipped = reader.skippedRows();
-    console << "Replay of " << fileName << " ended: " << playedCount << (playedCount == 1 ? " reading, " : " readings, ")
-            << skipped << (skipped == 1 ? " row skipped" : " rows skipped") << std::endl;
+    console << "Replay of " << fileName << " ended: " << countedText(playedCount, "reading") << ", "
+            << countedText(skipped, "row skipped", "rows skipped") << std::endl;
 }
 
 std::vector<CompleteReading> ReplayPlayer::takeDue(Clock::time_point now) {

@@ -30,9 +30,12 @@ bool SerialSource::isLinked() const { return serial.isConnected(); }
 
 void SerialSource::refresh(GlassTexts& glass) {
     if (!serial.isConnected()) {
+        selectionOnOpenPort = false;
         runStatusStep(keeper, glass.status, glass.readout, selectedPortName);
         return;
     }
+    if (!selectionOnOpenPort) selectOpenPort(keeper, selectedPortName);
+    selectionOnOpenPort = true;
     const ReadWatcher both = [this, &glass](const ReadResult& read, const ReadingsOfRead& taken) {
         if (glass.follow) glass.follow(read, taken);
         if (readWatcher) readWatcher(read, taken);

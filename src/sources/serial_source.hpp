@@ -36,6 +36,7 @@ private:
     ReadWatcher readWatcher;
     std::string startPort;
     std::string selectedPortName;
+    bool selectionOnOpenPort = false;  // moved onto the port since it opened
     ReadingAssembler assembler;  // lines and readings across the reads of the open port
     PortKeeper keeper;           // reopens a lost port by itself
     std::unique_ptr<PortWatcher> watcher;  // re-reads the port list off this thread

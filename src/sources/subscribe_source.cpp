@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "channel_readout.hpp"
+#include "counted_text.hpp"
 #include "glass_text.hpp"
 #include "reading_message.hpp"
 #include "status_line.hpp"
@@ -13,12 +14,12 @@ namespace {
 constexpr const char* onlineText = "online";
 
 sf::String glassString(const std::string& utf8) {
-    const std::u32string text = fitLinesToColumns(decodeUtf8(utf8), statusLineColumns);
+    const std::u32string text = wrapToGlass(utf8, statusLineColumns);
     return sf::String::fromUtf32(text.begin(), text.end());
 }
 
 std::string heldBackLine(std::uint64_t count) {
-    return "MQTT: " + std::to_string(count) + " more refused message" + (count == 1 ? "" : "s") + " not shown\n";
+    return "MQTT: " + countedText(count, "more refused message") + " not shown\n";
 }
 
 }  // namespace
@@ -50,8 +51,8 @@ void SubscribeSource::refresh(GlassTexts& glass) {
     std::size_t dropped = 0;
     for (const SubscriberNews& news : subscriber.news(dropped)) take(news, glass);
     if (dropped > 0)
-        console << "MQTT: " << dropped << " reading" << (dropped == 1 ? "" : "s")
-                << " dropped: the panel fell behind the broker" << std::endl;
+        console << "MQTT: " << countedText(dropped, "reading") << " dropped: the panel fell behind the broker"
+                << std::endl;
     refusals.reportHeldBack();
     if (!isLinked()) {
         glass.status.setString(glassString(statusText()));
@@ -63,7 +64,7 @@ void SubscribeSource::refresh(GlassTexts& glass) {
     glass.readout.setString(last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
                                                    last->hundredths[3]})
                                  : noDataReadout());
-    std::string footnote = target.prefix + " at " + target.hostAndPort() + ": " + std::to_string(shown) + " readings";
+    std::string footnote = target.prefix + " at " + target.hostAndPort() + ": " + countedText(shown, "reading");
     if (refused > 0) footnote += ", " + std::to_string(refused) + " refused";
     glass.footnote.setString(glassString(footnote));
 }

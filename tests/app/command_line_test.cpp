@@ -36,6 +36,12 @@ TEST(CommandLine, UsageNamesEveryExitStatus) {
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
 
+TEST(CommandLine, RefusalIsTheProblemAndAPointerToHelpNotTheUsage) {
+    const std::string problem = parse({"--verbose"}).problem;
+    EXPECT_EQ(refusalText(problem, "tqr350-panel"),
+              "Error: unknown argument '--verbose'\nTry 'tqr350-panel --help' for more information.\n");
+}
+
 TEST(CommandLine, RecordTakesTheNextArgumentAsItsFile) {
     for (const char* path : {"log.csv", "--help", "C:\\logs\\run 1.csv", "-"}) {
         const CommandLine line = parse({"--record", path});

@@ -196,17 +196,17 @@ def logger_waits_for_a_late_port_and_a_late_broker():
         close_all(run, subscriber, broker)
 
 
-# Arguments after the program's name, and the line that refuses them ("tqr350: " lines are the
-# command line's, followed by the usage on stderr; "Error: " lines the publishing's, on stdout).
+# Arguments after the program's name, and the line that refuses them (the command line's on
+# stderr, followed by a line that names --help; the publishing's on stdout).
 REFUSED = [
-    (["--no-window"], b"tqr350: --no-window needs --port NAME"),
-    (["--no-window", "--record", "FILE"], b"tqr350: --no-window needs --port NAME"),
-    (["--no-window", "--port", PORT], b"tqr350: --no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"),
-    (["--no-window", "--no-window", "--port", PORT, "--record", "FILE"], b"tqr350: --no-window given twice"),
-    (["--mqtt-ca", "CA"], b"tqr350: --mqtt-ca needs --publish URL or --subscribe URL"),
-    (["--mqtt-password-file", "PW", "--record", "FILE"], b"tqr350: --mqtt-password-file needs --publish URL or --subscribe URL"),
-    (["--publish"], b"tqr350: --publish needs a URL"),
-    (["--publish", "mqtt://h/p", "--publish", "mqtt://h/q"], b"tqr350: --publish given twice"),
+    (["--no-window"], b"Error: --no-window needs --port NAME"),
+    (["--no-window", "--record", "FILE"], b"Error: --no-window needs --port NAME"),
+    (["--no-window", "--port", PORT], b"Error: --no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"),
+    (["--no-window", "--no-window", "--port", PORT, "--record", "FILE"], b"Error: --no-window given twice"),
+    (["--mqtt-ca", "CA"], b"Error: --mqtt-ca needs --publish URL or --subscribe URL"),
+    (["--mqtt-password-file", "PW", "--record", "FILE"], b"Error: --mqtt-password-file needs --publish URL or --subscribe URL"),
+    (["--publish"], b"Error: --publish needs a URL"),
+    (["--publish", "mqtt://h/p", "--publish", "mqtt://h/q"], b"Error: --publish given twice"),
     (["--publish", "http://h/p"], b"Error: Cannot publish to http://h/p: the scheme 'http' is neither mqtt:// nor mqtts://"),
     (["--publish", "mqtt:///p"], b"Error: "),
     (["--publish", "mqtt://h"], b"Error: "),
@@ -223,8 +223,8 @@ REFUSED = [
      b"Error: Cannot read the password file FIFO: it is not a regular file"),
     (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT", "--mqtt-key", "OPEN_KEY"],
      b"Error: Cannot use the key OPEN_KEY: it is readable by others (mode 0644); chmod 600 OPEN_KEY"),
-    (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT"], b"tqr350: --mqtt-cert needs --mqtt-key FILE, its private key"),
-    (["--publish", "mqtts://h/p", "--ha-discovery"], b"tqr350: --ha-discovery needs --port NAME"),
+    (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT"], b"Error: --mqtt-cert needs --mqtt-key FILE, its private key"),
+    (["--publish", "mqtts://h/p", "--ha-discovery"], b"Error: --ha-discovery needs --port NAME"),
     (["--publish", "mqtt://h/$SYS/x"], b"Error: Cannot publish to mqtt://h/$SYS/x: the topic prefix '$SYS/x' begins with '$'"),
     (["--publish", "mqtt://h/$" + "x" * 70000], b"Error: Cannot publish to mqtt://h/$" + b"x" * 110 + b"...: "),
 ]
@@ -255,7 +255,7 @@ def refused_options_end_the_start():
                 result = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         stdin=subprocess.DEVNULL, env=without_display(), timeout=WAIT)
                 said = (result.stdout + result.stderr).split(b"\n")
-                refusal = [text for text in said if text.startswith(b"tqr350: ") or text.startswith(b"Error: ")]
+                refusal = [text for text in said if text.startswith(b"Error: ")]
                 # An echo of what was typed is cut to a line's length.
                 if (result.returncode != 2 or len(refusal) != 1 or not refusal[0].startswith(line)
                         or len(refusal[0]) > 400 or os.path.exists(os.path.join(work, "rows.csv"))):

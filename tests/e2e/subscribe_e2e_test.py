@@ -256,11 +256,11 @@ def subscribe_refuses_what_it_cannot_combine():
         (["--subscribe", "http://127.0.0.1/lab"], b"Error: "),
         (["--subscribe", "mqtt://127.0.0.1/lab/#"], b"Error: "),
         (["--subscribe", "mqtt://127.0.0.1/lab", "--port", "ttyUSB0"],
-         b"tqr350: --subscribe takes its readings from the broker: it takes no --port"),
+         b"Error: --subscribe takes its readings from the broker: it takes no --port"),
         (["--subscribe", "mqtt://127.0.0.1/lab", "--replay", "x.csv"],
-         b"tqr350: --subscribe and --replay are two sources of readings: choose one"),
+         b"Error: --subscribe and --replay are two sources of readings: choose one"),
         (["--subscribe", "mqtt://127.0.0.1/lab", "--no-window", "--record", "x.csv"],
-         b"tqr350: --subscribe shows a logger's readings in the window: it takes no --no-window"),
+         b"Error: --subscribe shows a logger's readings in the window: it takes no --no-window"),
     ]
     for arguments, expected in cases:
         result = subprocess.run([panel] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
