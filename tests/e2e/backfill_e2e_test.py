@@ -67,7 +67,9 @@ def every_row_reaches_the_database_and_the_broker():
     subscribers = []
     try:
         database = InfluxDB().start()
-        broker = Broker().start()
+        # The broker's own queue for a subscriber (1000 by default) would drop messages for a
+        # subscriber slower than the backfill, on a busy machine: no bound here.
+        broker = Broker("max_queued_messages 0\n").start()
         recorded = os.path.join(work, 'q"b\\x.csv')
         write_rows(recorded, ROWS, 10, values)
         spreadsheet = os.path.join(work, "sheet.csv")
