@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "headless_replay.hpp"
 #include "port_keeper.hpp"
 #include "port_watcher.hpp"
 #include "reading_assembler.hpp"
@@ -60,6 +61,7 @@ int runHeadlessLogger(Serial_win& serial, ReadingOutlets& outlets, const std::st
 }
 
 int runLogger(const CommandLine& commandLine, const serial_io::PortLocations& locations, StartupReport& report) {
+    if (commandLine.replayPath) return runHeadlessReplay(commandLine, report);
     ReadingOutlets outlets;  // every outlet is checked, or refused, before the port is looked for
     if (!outlets.start(commandLine, locations)) return badArguments;
     Serial_win serial(locations);

@@ -16,6 +16,7 @@
 #include "leak_check.hpp"
 #include "reading_message.hpp"
 #include "reading_outlets.hpp"
+#include "replay_opening.hpp"
 #include "replay_player.hpp"
 #include "replay_source.hpp"
 #include "serial_source.hpp"
@@ -29,22 +30,6 @@ namespace {
 
 constexpr int badArguments = 2;
 constexpr int startFailed = 1;
-
-// Opens the recording of --replay; false after its error line when it is not one, or when
-// --record would write into it.
-bool openReplay(const CommandLine& commandLine, ReplayPlayer& player) {
-    const std::string& path = *commandLine.replayPath;
-    std::string problem;
-    std::error_code error;
-    namespace fs = std::filesystem;
-    if (commandLine.recordPath && fs::exists(fs::u8path(*commandLine.recordPath), error) &&
-        fs::equivalent(fs::u8path(*commandLine.recordPath), fs::u8path(path), error))
-        problem = "--record would write into the file played";
-    else player.open(path, problem);
-    if (problem.empty()) return true;
-    std::cout << "Error: Cannot replay " << consoleSafe(path) << ": " << problem << std::endl;
-    return false;
-}
 
 }  // namespace
 

@@ -25,10 +25,13 @@ public:
                                               change.hundredths, change.band.low, change.band.high));
     }
 
+    std::size_t waitForRoom(std::chrono::milliseconds longest) override { return publisher.waitForRoom(longest); }
+    void waitForDeliveryAtEnd() override { setup.waitWhileAcknowledged = true; }
     void stop() override { publisher.stop(); }
+    bool deliveredAll() const override { return publisher.deliveredAll(); }
 
 private:
-    const PublishSetup setup;
+    PublishSetup setup;
     ReadingPublisher publisher;
 };
 

@@ -1,6 +1,8 @@
 #include "reading_outlets.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 #include <iterator>
 
 #include "limit_watch.hpp"
@@ -42,6 +44,8 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
     }
     for (PreparedOutlet& outlet : prepared) {
         if (!outlet.outlet) continue;
+        // A replay waits for its outlets, so at its end they wait for their deliveries.
+        if (commandLine.replayPath) outlet.outlet->waitForDeliveryAtEnd();
         if (!outlet.start(problem)) {
             if (!problem.empty()) std::cout << "Error: " << problem << std::endl;
             stop();
@@ -57,6 +61,12 @@ ReadingTaker ReadingOutlets::taker() {
     return [this](const CompleteReading& reading) {
         for (const auto& outlet : outlets) outlet->take(reading);
     };
+}
+
+std::size_t ReadingOutlets::waitForRoom(std::chrono::milliseconds longest) {
+    std::size_t room = std::numeric_limits<std::size_t>::max();
+    for (const auto& outlet : outlets) room = std::min(room, outlet->waitForRoom(longest));
+    return room;
 }
 
 void ReadingOutlets::portChanged(const std::string& portName) {
@@ -75,7 +85,8 @@ ReadWatcher ReadingOutlets::measuring(Serial_win& serial) {
 
 PortlessOutputs ReadingOutlets::portless(const std::string& linkName) {
     ReadingMeasures* target = measured.get();
-    PortlessOutputs outputs{linkName, taker(), {}, {}};
+    PortlessOutputs outputs{linkName, taker(), {}, {}, {}};
+    outputs.room = [this](std::chrono::milliseconds longest) { return waitForRoom(longest); };
     outputs.watcher = [target, linkName](const ReadResult& read, const ReadingsOfRead& taken) {
         target->takeRead(read, taken, linkName);
     };
@@ -87,7 +98,11 @@ PortlessOutputs ReadingOutlets::portless(const std::string& linkName) {
     return outputs;
 }
 
-void ReadingOutlets::stop() {
-    for (const auto& outlet : outlets) outlet->stop();
+bool ReadingOutlets::stop() {
+    for (const auto& outlet : outlets) {
+        outlet->stop();
+        if (!outlet->deliveredAll()) lostReadings = true;
+    }
     outlets.clear();
+    return !lostReadings;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,16 +46,22 @@ public:
     PortlessOutputs portless(const std::string& linkName);
     ReadingMeasures& measures() { return *measured; }
 
+    // How many readings every outlet takes now without dropping one, after waiting up to
+    // longest (each in turn) for room: a replay asks before it hands readings on.
+    std::size_t waitForRoom(std::chrono::milliseconds longest);
+
     // For Serial_win's port notice: the port opened (its name) or closed (empty).
     void portChanged(const std::string& portName);
 
     // Ends every outlet (the publisher's "offline", the last batch to the database); waits a
-    // few seconds at most.
-    void stop();
+    // few seconds at most, or for a replay as long as the deliveries go on. True when every
+    // reading reached every outlet's destination (their lines said what did not).
+    bool stop();
 
 private:
     std::atomic<std::uint64_t> recordedRows{0};
     PublisherGauges publisherGauges;
     std::vector<std::unique_ptr<ReadingOutlet>> outlets;
     std::unique_ptr<ReadingMeasures> measured;
+    bool lostReadings = false;
 };

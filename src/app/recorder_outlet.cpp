@@ -12,12 +12,19 @@ public:
 
     void take(const CompleteReading& reading) override {
         recorder.record(reading);
-        if (rows && recorder.isRecording()) rows->fetch_add(1, std::memory_order_relaxed);
+        if (recorder.isRecording()) {
+            if (rows) rows->fetch_add(1, std::memory_order_relaxed);
+        } else {
+            lostRows = true;  // the recording ended on a failed write
+        }
     }
+
+    bool deliveredAll() const override { return !lostRows; }
 
 private:
     ReadingRecorder recorder;
     std::atomic<std::uint64_t>* rows;
+    bool lostRows = false;
 };
 
 }  // namespace

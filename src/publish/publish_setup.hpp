@@ -74,6 +74,9 @@ struct PublishSetup {
     std::size_t queueLimit = defaultReadingQueueLimit;
     std::string notice;  // a console line for the start that is no error; empty: none
     PublisherGauges* gauges = nullptr;  // where the link's state is shown (metrics); null: nowhere
+    // A replay's publisher: the stop waits for the queued readings while the broker goes on
+    // acknowledging them, not only 2 s.
+    bool waitWhileAcknowledged = false;
 };
 
 // Checks the options and reads the password: from the first line of passwordFile (its line

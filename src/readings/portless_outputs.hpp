@@ -4,6 +4,8 @@
 // port's. Called on the frame loop's thread; each must return at once.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -17,4 +19,7 @@ struct PortlessOutputs {
     // The link opened (linkName) or closed (empty): the outlets' port, and at the close the
     // connection's statistics lines.
     std::function<void(const std::string& linkName)> linkChanged;
+    // How many readings the outlets take now without dropping one, after waiting up to
+    // longest; a source that can wait (a replay) asks first. Empty: no bound.
+    std::function<std::size_t(std::chrono::milliseconds longest)> room;
 };

@@ -1,5 +1,6 @@
 #include "replay_source.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace {
 // The longest a frame spends on readings that are due: a replay far behind its rows (x1000,
 // or a slow recording disk) still answers its keys; the rest come in the next frames.
 constexpr std::chrono::milliseconds frameBudget{10};
+// How often a replay held back by its outlets looks for room again.
+constexpr std::chrono::milliseconds roomPoll{5};
 
 sf::String glassString(const std::string& utf8) {
     const std::u32string text = fitLinesToColumns(decodeUtf8(utf8), statusLineColumns);
@@ -21,7 +24,7 @@ sf::String glassString(const std::string& utf8) {
 }  // namespace
 
 ReplaySource::ReplaySource(ReplayPlayer& replayPlayer, PortlessOutputs outputs)
-    : player(replayPlayer), link(std::move(outputs)) {}
+    : player(replayPlayer), outletRoom(outputs.room), link(std::move(outputs)) {}
 
 bool ReplaySource::isConnected() const { return player.state() != ReplayPlayer::State::stopped; }
 
@@ -43,10 +46,19 @@ bool ReplaySource::pause() {
 
 void ReplaySource::refresh(GlassTexts& glass) {
     const auto began = ReplayPlayer::Clock::now();
+    heldBack = false;
     while (true) {
-        const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now());
+        // No instrument to keep pace with: the replay waits for its outlets rather than have
+        // them drop readings, and plays late.
+        const std::size_t room = outletRoom ? outletRoom(std::chrono::milliseconds(0)) : ReplayPlayer::mostPerTake;
+        const std::size_t most = std::min(room, ReplayPlayer::mostPerTake);
+        if (most == 0) {
+            heldBack = player.untilNextDue(ReplayPlayer::Clock::now()).has_value();
+            break;
+        }
+        const std::vector<CompleteReading> due = player.takeDue(ReplayPlayer::Clock::now(), most);
         for (const CompleteReading& reading : due) link.take(reading, glass.follow);
-        if (due.size() < ReplayPlayer::mostPerTake || ReplayPlayer::Clock::now() - began >= frameBudget) break;
+        if (due.size() < most || ReplayPlayer::Clock::now() - began >= frameBudget) break;
     }
     // The last row played ends the connection, after "Replay of FILE ended".
     if (player.state() == ReplayPlayer::State::ended) link.close();
@@ -67,5 +79,6 @@ void ReplaySource::refresh(GlassTexts& glass) {
 std::chrono::milliseconds ReplaySource::sleepLimit(std::chrono::milliseconds longest) const {
     const auto untilDue = player.untilNextDue(ReplayPlayer::Clock::now());
     if (!untilDue) return longest;
+    if (heldBack) return std::min(longest, roomPoll);
     return std::min(longest, std::chrono::ceil<std::chrono::milliseconds>(*untilDue));
 }

@@ -30,5 +30,7 @@ private:
     bool pause() override;
 
     ReplayPlayer& player;
+    std::function<std::size_t(std::chrono::milliseconds)> outletRoom;
     PortlessLink link;
+    bool heldBack = false;  // rows are due, the outlets have no room
 };
