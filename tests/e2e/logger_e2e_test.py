@@ -14,7 +14,8 @@ import tempfile
 import time
 
 from mqtt_broker import Broker, SilentBroker, Subscriber, check_reading_values
-from panel_harness import WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process, wait_until
+from panel_harness import (WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process,
+                           wait_for_lines, wait_until)
 from recording_e2e_test import HEADER, read_bytes
 
 PORT = "ttyUSB0"
@@ -87,10 +88,11 @@ class LoggerRun:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def rows_of(path):
-    lines = read_bytes(path).split(b"\n")
-    check(lines[0] == HEADER and lines[-1] == b"", "not a recording: %r" % lines[:2])
-    return [line.decode().split(",") for line in lines[1:-1]]
+def rows_of(path, count=1):
+    """The rows of a recording another process writes, each as its fields, once the file holds
+    its header and at least count rows, all whole."""
+    lines = wait_for_lines("%d rows in %s" % (count, path), path, count)
+    return [line.decode().split(",") for line in lines]
 
 
 def check_published_as_recorded(readings, rows):

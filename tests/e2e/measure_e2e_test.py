@@ -16,9 +16,8 @@ import tempfile
 from decimal import ROUND_HALF_UP, Decimal, localcontext
 from fractions import Fraction
 
-from panel_harness import WAIT, check, env_path, run_cases, wait_until
+from panel_harness import WAIT, check, env_path, run_cases, wait_for_lines
 from logger_e2e_test import LoggerRun, without_display
-from recording_e2e_test import HEADER, read_bytes
 
 PORT = "ttyUSB0"
 # Counting up a hundredth a burst from here, C1 crosses 2.00 and C2 comes up through -1.50.
@@ -43,10 +42,9 @@ class MeasuredLoggerRun(LoggerRun):
         self.stdout.wait_closed()
         check(status == 0, "exit status %s; stderr:\n%s" % (status, self.stderr.dump()))
 
-    def rows(self):
-        lines = read_bytes(self.csv).split(b"\n")
-        check(lines[0] == HEADER and lines[-1] == b"", "not a recording: %r" % lines[:2])
-        return [[Fraction(value) for value in line.decode().split(",")[1:]] for line in lines[1:-1]]
+    def rows(self, count=1):
+        lines = wait_for_lines("%d rows recorded" % count, self.csv, count)
+        return [[Fraction(value) for value in line.decode().split(",")[1:]] for line in lines]
 
 
 def rounded(value, places):
@@ -135,7 +133,7 @@ def summary_and_limit_lines_say_what_the_recording_says():
     try:
         run.stdout.wait_for(b"C2 back within -1.50.. V")
         run.stdout.wait_for(b"C1 above 2.00 V: 2.01 V")
-        wait_until("40 rows", lambda: len(read_bytes(run.csv).split(b"\n")) > 42)
+        run.rows(40)
         run.end()
         rows = run.rows()
         check(printed(run.stdout, r"C2 below ")[:1] == ["C2 below -1.50 V: %s V" % volts(rows[0][1])],

@@ -77,6 +77,37 @@ def wait_until(what, predicate, timeout=WAIT, interval=0.1):
         time.sleep(interval)
 
 
+# The first line of every recording.
+RECORDING_HEADER = b"time,C1,C2,C3,C4\n"
+
+
+def complete_lines(path, start=b""):
+    """The lines after start of a file another process writes, once what is there is whole:
+    None while the file is missing, still shorter than start (its header, or all it held
+    before), or its last line not yet ended. A beginning other than start fails at once."""
+    try:
+        with open(path, "rb") as stream:
+            data = stream.read()
+    except FileNotFoundError:
+        return None
+    if len(data) < len(start) and start.startswith(data):
+        return None
+    check(data.startswith(start), "%s does not begin with %r: %r" % (path, start[:100], data[:200]))
+    rest = data[len(start):]
+    if rest and not rest.endswith(b"\n"):
+        return None
+    return rest.split(b"\n")[:-1]
+
+
+def wait_for_lines(what, path, count=0, start=RECORDING_HEADER, timeout=WAIT):
+    """Waits until the file holds start and at least count whole lines after it, its last line
+    ended (see complete_lines); returns all of those lines, without their line ends."""
+    def attempt():
+        lines = complete_lines(path, start)
+        return [lines] if lines is not None and len(lines) >= count else None
+    return wait_until(what, attempt, timeout)[0]
+
+
 def line_count(path):
     """How many lines a file holds so far; 0 before it is made."""
     try:

@@ -16,8 +16,8 @@ from glass_modes_e2e_test import C1_MARK_AREA, reddish_pixels
 from logger_e2e_test import LoggerRun, rows_of, without_display
 from mqtt_broker import Broker, certificate_broker_settings, make_certificates
 from panel_e2e_test import wait_for_start
-from panel_harness import WAIT, check, env_path, run_cases, wait_until
-from recording_e2e_test import HEADER, TIME_ZONE, read_bytes
+from panel_harness import WAIT, check, env_path, run_cases, wait_for_lines, wait_until
+from recording_e2e_test import TIME_ZONE
 from replay_e2e_test import ReplayRun
 
 PREFIX = "lab/bench1"
@@ -60,12 +60,6 @@ def publish(broker, payload, topic=READINGS, retain=False, certificates=None):
                    timeout=WAIT, stdout=subprocess.DEVNULL)
 
 
-def shown_rows(path):
-    """The rows recorded so far; none while the file is missing or still empty (the recorder
-    writes its header with the first row)."""
-    return rows_of(path) if os.path.exists(path) and os.path.getsize(path) > 0 else []
-
-
 def close_all(*parts):
     for part in parts:
         if part:
@@ -87,22 +81,21 @@ def logger_readings_reach_the_panel_exactly_and_in_order():
         logger = LoggerRun(["--record", logged, "--publish", broker.url(PREFIX)])
         panel.stdout.wait_for(logger_status("online"))
         wait_for_linked(panel)
-        wait_until("40 rows logged", lambda: os.path.exists(logged) and len(rows_of(logged)) >= 40)
+        rows_of(logged, 40)
         logger.end_with(signal.SIGTERM)
         panel.stdout.wait_for(logger_status("offline"))
         wait_for_unlinked(panel)
         logged_rows = rows_of(logged)
-        wait_until("every logged row shown", lambda: len(shown_rows(shown)) >= len(logged_rows))
-        check(rows_of(shown) == logged_rows, "the panel's rows differ from the logger's:\n%r\n%r"
-              % (rows_of(shown)[:5], logged_rows[:5]))
+        shown_rows = rows_of(shown, len(logged_rows))
+        check(shown_rows == logged_rows, "the panel's rows differ from the logger's:\n%r\n%r"
+              % (shown_rows[:5], logged_rows[:5]))
         logger.close()
         # A logger that starts again counts its readings from 1: they are shown all the same.
         logger = LoggerRun(["--publish", broker.url(PREFIX)])
         panel.stdout.wait_for_count(logger_status("online"), 2)
         wait_for_linked(panel)
         count = len(logged_rows)
-        wait_until("rows of the second logger", lambda: len(rows_of(shown)) >= count + 10)
-        check(rows_of(shown)[:count] == logged_rows, "the earlier rows changed")
+        check(rows_of(shown, count + 10)[:count] == logged_rows, "the earlier rows changed")
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
         check(b"refused" not in b"".join(panel.stdout.snapshot()), "readings refused:\n%s" % panel.stdout.dump())
     finally:
@@ -134,11 +127,11 @@ def killed_logger_and_restarted_broker():
         wait_until("the lost connection said",
                    lambda: any(line.startswith(b"MQTT: connection lost: ") for line in panel.stdout.snapshot()))
         wait_for_unlinked(panel)
-        before = len(shown_rows(shown))
+        before = len(rows_of(shown))
         broker.start()
         panel.stdout.wait_for_count(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode(), 2, timeout=WAIT + 30)
         wait_for_linked(panel)
-        wait_until("rows after the broker came back", lambda: len(rows_of(shown)) >= before + 10, timeout=WAIT + 30)
+        wait_for_lines("rows after the broker came back", shown, before + 10, timeout=WAIT + 30)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
     finally:
         close_all(logger, panel, broker)
@@ -187,9 +180,9 @@ def hostile_payloads_are_refused_and_never_shown():
                                for line in panel.stdout.snapshot()))
         publish(broker, (GOOD % 1).encode())
         publish(broker, (GOOD % 1).encode().replace(b'"seq":1', b'"seq":2'))
-        wait_until("the good readings recorded", lambda: len(shown_rows(shown)) >= 2)
-        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
-              "rows other than the good readings: %r" % rows_of(shown))
+        rows = rows_of(shown, 2)
+        check(rows == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
+              "rows other than the good readings: %r" % rows)
         panel.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
         panel.wait_for_screen("C1 marked HI on the readout", lambda shot: reddish_pixels(shot, C1_MARK_AREA) > 20)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
@@ -228,9 +221,8 @@ def client_certificate_admits_the_panel():
         publish(broker, b"online", STATUS, retain=True, certificates=work)
         wait_for_linked(panel)
         publish(broker, (GOOD % 1).encode(), certificates=work)
-        wait_until("the reading recorded", lambda: len(shown_rows(shown)) >= 1)
-        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]],
-              "rows: %r" % rows_of(shown))
+        rows = rows_of(shown)
+        check(rows == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]], "rows: %r" % rows)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
         panel.close()
 
