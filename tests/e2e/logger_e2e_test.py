@@ -16,7 +16,6 @@ import time
 from mqtt_broker import Broker, SilentBroker, Subscriber, check_reading_values
 from panel_harness import (WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process,
                            wait_for_lines, wait_until)
-from recording_e2e_test import HEADER, read_bytes
 
 PORT = "ttyUSB0"
 PREFIX = "lab/bench1"
