@@ -158,7 +158,8 @@ bool checkCaCertificates(const std::string& path, std::string& problem) {
     if (!readSmallFile(path, text, problem)) return false;
     ERR_clear_error();
     MemoryBio memory(text);
-    STACK_OF(X509_INFO)* entries = memory.bio ? PEM_X509_INFO_read_bio(memory.bio, nullptr, noPassphrase, nullptr) : nullptr;
+    STACK_OF(X509_INFO)* entries =
+        memory.bio ? PEM_X509_INFO_read_bio(memory.bio, nullptr, noPassphrase, nullptr) : nullptr;
     if (!entries) {
         problem = "a PEM certificate in it is damaged" + openSslReason();
         return false;

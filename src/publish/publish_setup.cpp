@@ -213,7 +213,9 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
             case KeyPairFault::certificate:
                 problem = "Cannot use the certificate file " + consoleEcho(options.certFile) + ": " + reason;
                 return false;
-            case KeyPairFault::key: problem = "Cannot use the key " + consoleEcho(options.keyFile) + ": " + reason; return false;
+            case KeyPairFault::key:
+                problem = "Cannot use the key " + consoleEcho(options.keyFile) + ": " + reason;
+                return false;
         }
         setup.certFile = options.certFile;
         setup.keyFile = options.keyFile;

@@ -290,7 +290,8 @@ def another_certificates_key_is_refused_at_start():
         url = "mqtts://127.0.0.1/" + PREFIX
         expected = ("Error: Cannot use the key %s: it does not match the certificate %s" % (key, cert)).encode()
         failures = []
-        for arguments in (["--subscribe", url], ["--publish", url], ["--publish", url, "--no-window", "--port", "ttyUSB0"]):
+        logger = ["--publish", url, "--no-window", "--port", "ttyUSB0"]
+        for arguments in (["--subscribe", url], ["--publish", url], logger):
             arguments = arguments + tls + ["--record", os.path.join(work, "rows.csv")]
             result = subprocess.run([env_path("TQR350_PANEL")] + arguments, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_display(),

@@ -141,7 +141,9 @@ TEST_P(KeyFaultTest, IsRefusedAtTheStart) {
     for (const auto& [mark, path] : {std::pair{"%s", dir.file(c.key)}, std::pair{"%c", dir.file(c.cert)}})
         for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, 2, path);
     const std::string openSsl = "(OpenSSL: ";
-    if (expected.size() > openSsl.size() && expected.compare(expected.size() - openSsl.size(), openSsl.size(), openSsl) == 0) {
+    const bool reasonFollows = expected.size() > openSsl.size() &&
+                               expected.compare(expected.size() - openSsl.size(), openSsl.size(), openSsl) == 0;
+    if (reasonFollows) {
         EXPECT_EQ(problem.rfind(expected, 0), 0u) << problem;
         EXPECT_EQ(problem.back(), ')') << problem;
         EXPECT_GT(problem.size(), expected.size() + 1) << problem;

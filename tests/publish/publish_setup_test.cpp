@@ -267,8 +267,8 @@ TEST_F(PublishSetupTest, FileProblemsNameTheFileAndTheReason) {
     // A damaged one would be refused by OpenSSL at every connect, for ever.
     dir.write("damaged", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
     EXPECT_FALSE(preparePublishing(options("mqtts://broker/lab", "", "damaged"), nullptr, setup, problem));
-    EXPECT_EQ(problem.rfind("Cannot use the CA file " + dir.file("damaged") + ": a PEM certificate in it is damaged", 0), 0u)
-        << problem;
+    const std::string damaged = "Cannot use the CA file " + dir.file("damaged") + ": a PEM certificate in it is damaged";
+    EXPECT_EQ(problem.rfind(damaged, 0), 0u) << problem;
 }
 
 }  // namespace
