@@ -43,12 +43,14 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
     installStopRequestHandlers();
     ReplayPlayer player(commandLine.replaySpeed, std::cout);
     if (commandLine.replayPath && !openReplay(commandLine, player)) return badArguments;
-    ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
-    if (!outlets.start(commandLine, locations)) return badArguments;
+    // The subscription's options are checked before the outlets start, so that a refused one
+    // leaves no recording file behind; its thread only queues what it hears until the source takes it.
     ReadingSubscriber subscriber(largestReadingMessage);
     MqttTarget subscribed;
     if (commandLine.subscribeUrl && !startSubscription(commandLine, subscriber, subscribed, std::cout))
         return badArguments;
+    ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
+    if (!outlets.start(commandLine, locations)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
     serial.setPortNotice([&outlets](const std::string& portName) { outlets.portChanged(portName); });
     DisplayCheck display;

@@ -87,7 +87,8 @@ struct PublishSetup {
 // or cannot be read, or the password file is not a regular file, cannot be read, is empty,
 // has a first line over 4 KiB, or has no user to go with, or --mqtt-cert and --mqtt-key
 // come alone, with mqtt://, or name no certificate and no private key open to its owner
-// alone (credential_files.hpp). Never puts the password in problem;
+// alone, or a certificate or key OpenSSL cannot read, or a key that is not the certificate's
+// own (credential_files.hpp). Never puts the password in problem;
 // echoes of the URL and file names are cut to 120 characters.
 bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
                        std::string& problem);

@@ -238,6 +238,65 @@ def client_certificate_admits_the_panel():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def a_retained_reading_is_not_taken_as_live():
+    """A reading the broker kept (published retained) comes at every subscription: the panel
+    neither records nor measures it, says so once, and takes the live reading after it; the
+    retained status still lights LINK."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    broker = Broker().start()
+    panel = None
+    try:
+        old = (GOOD % 7).replace('"C1":0.53', '"C1":9.99')
+        publish(broker, old.encode(), retain=True)
+        publish(broker, b"online", STATUS, retain=True)
+        broker.wait_for_retained(READINGS, old.encode())
+        shown = os.path.join(work, "shown.csv")
+        panel = subscribing_panel(broker, shown)
+        panel.stdout.wait_for(("MQTT: a retained reading on %s was not taken as live" % READINGS).encode())
+        panel.stdout.wait_for(logger_status("online"))
+        wait_for_linked(panel)
+        publish(broker, (GOOD % 1).encode())
+        wait_until("the live reading recorded", lambda: len(shown_rows(shown)) >= 1)
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]],
+              "rows other than the live reading: %r" % rows_of(shown))
+        said = panel.stdout.snapshot()
+        check(b"Statistics lab/bench1 C1: n 1, min 0.53, max 0.53, avg 0.530, sd 0.000, pp 0.00 V" in said,
+              "the retained reading was measured:\n%s" % panel.stdout.dump())
+        check(not any(b"refused" in line for line in said), "a message was refused:\n%s" % panel.stdout.dump())
+    finally:
+        close_all(panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def another_certificates_key_is_refused_at_start():
+    """--mqtt-key of another certificate would fail every TLS handshake, for ever: the panel
+    and the logger, publishing or subscribing, end at the start with status 2 and one line,
+    before any port, file or window."""
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    try:
+        make_certificates(work)
+        cert, key = os.path.join(work, "bench1.crt"), os.path.join(work, "stranger.key")
+        tls = ["--mqtt-ca", os.path.join(work, "ca.crt"), "--mqtt-cert", cert, "--mqtt-key", key]
+        url = "mqtts://127.0.0.1/" + PREFIX
+        expected = ("Error: Cannot use the key %s: it does not match the certificate %s" % (key, cert)).encode()
+        failures = []
+        logger = ["--publish", url, "--no-window", "--port", "ttyUSB0"]
+        for arguments in (["--subscribe", url], ["--publish", url], logger):
+            arguments = arguments + tls + ["--record", os.path.join(work, "rows.csv")]
+            result = subprocess.run([env_path("TQR350_PANEL")] + arguments, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_display(),
+                                    timeout=WAIT)
+            said = [line for line in (result.stdout + result.stderr).split(b"\n") if line]
+            if (result.returncode != 2 or len(said) != 1 or not said[0].startswith(expected)
+                    or os.path.exists(os.path.join(work, "rows.csv"))):
+                failures.append("%r: status %d, said %r" % (arguments, result.returncode, said))
+        check(not failures, "\n".join(failures))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def subscribe_refuses_what_it_cannot_combine():
     """Refused at start with status 2 and one line, before any window: the prefix --publish
     publishes to, a bad URL, and the options of another source."""
@@ -266,5 +325,6 @@ if __name__ == "__main__":
     CASES = {case.__name__: case for case in (
         logger_readings_reach_the_panel_exactly_and_in_order, killed_logger_and_restarted_broker,
         hostile_payloads_are_refused_and_never_shown, client_certificate_admits_the_panel,
+        a_retained_reading_is_not_taken_as_live, another_certificates_key_is_refused_at_start,
         subscribe_refuses_what_it_cannot_combine)}
     sys.exit(run_cases(CASES, sys.argv))
