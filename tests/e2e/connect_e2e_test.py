@@ -11,7 +11,7 @@ import sys
 from fractions import Fraction
 
 from logger_e2e_test import PORT, LoggerRun, rows_of
-from panel_harness import WAIT, Simulator, check, env_path, run_cases, wait_until
+from panel_harness import WAIT, Simulator, check, env_path, hang_up_for_good, run_cases, wait_until
 
 FIRST_START = "0.53,2.10,1.15,-0.59"
 SECOND_START = "-1.15,0.53,2.10,12.34"
@@ -100,7 +100,7 @@ def every_burst_after_a_reconnect_is_recorded_and_counted():
         first = counted_rows(FIRST_START, 3)
         check(wait_for_values(run, csv, first) == first, "first connection: %s" % rows_of(csv))
 
-        run.simulator.command("hangup")
+        hang_up_for_good(run.simulator, run.port_root, PORT)
         check(run.simulator.process.wait(WAIT) == 0, "the simulator did not end after hanging up")
         run.stdout.wait_for(b"Waiting for " + PORT.encode())
         check(statistics_counts(run, 0) == [3] * 4, "stdout:\n%s" % run.stdout.dump())

@@ -16,7 +16,7 @@ import tempfile
 from decimal import ROUND_HALF_UP, Decimal, localcontext
 from fractions import Fraction
 
-from panel_harness import WAIT, check, env_path, run_cases, wait_for_lines
+from panel_harness import WAIT, check, env_path, point_port_entry_nowhere, run_cases, wait_for_lines
 from logger_e2e_test import LoggerRun, without_display
 
 PORT = "ttyUSB0"
@@ -148,6 +148,8 @@ def lost_port_gives_its_summary_after_its_last_reading():
     "Closed ttyUSB0 port" and counts every reading recorded before the loss."""
     run = MeasuredLoggerRun(["--hangup-after", "25"])
     try:
+        run.stdout.wait_for(("Serial_win::clear() %s port" % PORT).encode())
+        point_port_entry_nowhere(run.port_root, PORT)
         run.stdout.wait_for(b"Waiting for " + PORT.encode())
         rows = run.rows()
         run.end()

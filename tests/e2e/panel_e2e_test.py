@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON, READOUT_AREA,
+from panel_harness import (CONNECT_KEY, hang_up_for_good, DISPLAY_AREA, LINK_BUTTON, READOUT_AREA,
                            STATUS_AREA, WAIT, PanelRun, TestFailure, check, closing_is_last, env_path, run_cases,
                            wait_until)
 
@@ -151,7 +151,7 @@ def instrument_hang_up():
         start = wait_for_start(run)
         connect_with(run, CONNECT_KEY)
 
-        run.simulator.command("hangup")
+        hang_up_for_good(run.simulator, run.port_root, run.port_name)
         check(run.simulator.process.wait(60) == 0, "the simulator did not end after hanging up")
         # The failed read is reported once, then the port is closed as DISCONNECT closes it, and
         # the panel waits for it under the port list.

@@ -117,6 +117,24 @@ def line_count(path):
         return 0
 
 
+def point_port_entry_nowhere(port_root, name):
+    """Leaves the port's device entry pointing nowhere, as a device unplugged leaves it. Left
+    to the terminal's own path once the simulator has hung up, the entry would lead to
+    whichever terminal another process is given that number next, and the program would take
+    that one for the instrument coming back. Done while the port is open, it changes nothing
+    for the open port, and no program can open the number once it is free."""
+    link = os.path.join(port_root, "dev", name)
+    spare = link + ".moving"
+    os.symlink(os.path.join(port_root, "dev", ".unplugged-" + name), spare)
+    os.replace(spare, link)
+
+
+def hang_up_for_good(simulator, port_root, name):
+    """The simulator hangs up, its port's entry first pointed nowhere."""
+    point_port_entry_nowhere(port_root, name)
+    simulator.command("hangup")
+
+
 def env_path(name):
     value = os.environ.get(name)
     if not value:
@@ -405,7 +423,7 @@ class PanelRun:
         self.environment = dict(os.environ, DISPLAY=self.display.name)
         self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate,
                                    simulator_options)
-        port_root = os.path.join(self.work, "port")
+        self.port_root = port_root = os.path.join(self.work, "port")
         subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, self.port_name],
                        check=True, timeout=60)
         self.port_tree_ready(port_root)

@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 from panel_e2e_test import close_and_expect, connect_with, wait_for_start
-from panel_harness import (CONNECT_KEY, DISCONNECT_KEY, STATUS_AREA, PanelRun, Simulator, check, env_path,
+from panel_harness import (CONNECT_KEY, hang_up_for_good, DISCONNECT_KEY, STATUS_AREA, PanelRun, Simulator, check, env_path,
                            run_cases)
 from recording_e2e_test import HEADER, read_bytes, wait_for_rows
 
@@ -98,7 +98,7 @@ def port_removed_while_not_connected_moves_the_selection():
 
 def hang_up(run):
     """The instrument hangs up while connected: the panel closes the port and waits for it."""
-    run.simulator.command("hangup")
+    hang_up_for_good(run.simulator, run.port_root, run.port_name)
     check(run.simulator.process.wait(60) == 0, "the simulator did not end after hanging up")
     run.stderr.wait_for(READ_ERROR)
     run.stdout.wait_for(run.closed_line())
