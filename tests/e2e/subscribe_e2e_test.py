@@ -257,7 +257,7 @@ def a_retained_reading_is_not_taken_as_live():
         panel.stdout.wait_for(logger_status("online"))
         wait_for_linked(panel)
         publish(broker, (GOOD % 1).encode())
-        wait_until("the live reading recorded", lambda: len(shown_rows(shown)) >= 1)
+        rows_of(shown, 1)  # the live reading recorded
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
         check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]],
               "rows other than the live reading: %r" % rows_of(shown))
