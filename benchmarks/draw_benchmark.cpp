@@ -88,7 +88,7 @@ void drawnFrame(benchmark::State& state) {
     units.setString("V\r\nV\r\nV\r\nV");
     const GlassModes modes;       // live and absolute
     const ChannelLimits limits;  // none
-    const ReadoutView readoutView(readout, units, modes, limits, unitFont);
+    const ReadoutView readoutView(readout, units, modes, unitFont);
     TrendHistory history(trendChartColumns);
     TrendView trendView(history, unitFont, modes, limits, [] { return benchmarkNow; });
     for (int longer = 0; longer < 3; ++longer) trendView.stepDown();  // the 1 h window

@@ -85,7 +85,6 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.haDiscovery && !line.portName) return "--ha-discovery needs --port NAME";
     if (line.speedText && !line.replayPath) return "--speed needs --replay FILE";
     if (line.replayPath && line.portName) return "--replay takes its readings from the file: it takes no --port";
-    if (line.replayPath && noWindow) return "--replay plays a recording in the window: it takes no --no-window";
     // A subscribing panel shows one broker's logger: no second source beside it, and a window.
     if (line.subscribeUrl && line.replayPath) return "--subscribe and --replay are two sources of readings: choose one";
     if (line.subscribeUrl && line.portName) return "--subscribe takes its readings from the broker: it takes no --port";
@@ -94,7 +93,7 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
     if (!noWindow) return "";
     if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
-    if (!line.portName) return "--no-window needs --port NAME";
+    if (!line.portName && !line.replayPath) return "--no-window needs --port NAME or --replay FILE";
     if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress)
         return "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT";
     return "";
@@ -159,6 +158,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
 
 std::string versionText() { return std::string("tqr350 ") + TQR350_VERSION; }
 
+std::string refusalText(const std::string& problem, const std::string& program) {
+    return "Error: " + problem + "\nTry '" + program + " --help' for more information.\n";
+}
+
 std::string usageText() {
     return "Usage: tqr350 [--record FILE] [--port NAME] [--pictures DIR] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
@@ -168,6 +171,8 @@ std::string usageText() {
            "              [--limit C=LOW:HIGH]... [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --no-window --port NAME [--record FILE] [--limit C=LOW:HIGH]...\n"
            "              [PUBLISHING] [METRICS] [DATABASE]\n"
+           "       tqr350 --no-window --replay FILE [--speed N] [--record FILE]\n"
+           "              [--limit C=LOW:HIGH]... [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --list | --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
            "\n"
@@ -180,10 +185,16 @@ std::string usageText() {
            "                 the user's Pictures folder\n"
            "  --no-window    run without a window as a logger of the port NAME: every\n"
            "                 reading goes to --record FILE, --publish URL, --influx URL\n"
-           "                 or --metrics; SIGINT or SIGTERM (Ctrl+C) ends it\n"
-           "  --limit C=LOW:HIGH  a band for channel C (C1 to C4) in volts, two decimals at\n"
-           "                 most, either end may be empty (C1=-1.5:2.0, C3=:5, C4=0:); the\n"
-           "                 console says when the channel leaves it and returns; repeatable\n"
+           "                 or --metrics; SIGINT or SIGTERM (Ctrl+C) ends it. With\n"
+           "                 --replay FILE: send the file's readings to them (a backfill)\n"
+           "                 as fast as they take them, or at --speed N, and exit 0 once\n"
+           "                 every one was delivered, else 1\n"
+           "  --limit C=LOW:HIGH[/DEAD]  a band for channel C (C1 to C4) in volts, two\n"
+           "                 decimals at most, either end may be empty (C1=-1.5:2.0, C3=:5,\n"
+           "                 C4=0:); the console says when the channel leaves it and\n"
+           "                 returns, which takes a value inside by the dead band DEAD\n"
+           "                 (C1=1:2/0.05; by default 1 % of the width, at least 0.01 V, at\n"
+           "                 most half the width); repeatable\n"
            "  --replay FILE  play a recording of --record in the panel at its own pace:\n"
            "                 LINK or Enter plays, H pauses, DISCONNECT or Escape stops;\n"
            "                 malformed rows are reported with their line and skipped\n"
@@ -232,10 +243,12 @@ std::string usageText() {
            "both are there, otherwise from the copies installed with the program.\n"
            "\n"
            "Exit status:\n"
-           "  0  the window was closed, SIGINT or SIGTERM ended --no-window (or --version,\n"
-           "     --help, --list)\n"
+           "  0  the window was closed, SIGINT or SIGTERM ended the window or --no-window\n"
+           "     (or --version, --help, --list), or --no-window --replay delivered every\n"
+           "     reading\n"
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
-           "     display answers; or --list found that the system cannot list its ports\n"
+           "     display answers; or --list found that the system cannot list its ports;\n"
+           "     or --no-window --replay did not deliver every reading, or was stopped\n"
            "  2  the command line or a --limit was refused, or the file of --record,\n"
            "     the URL of --publish, its CA file, its password file, the client's\n"
            "     certificate or key, or the file of --replay was refused, or the URL of\n"

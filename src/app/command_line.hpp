@@ -38,5 +38,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first = 1);
 // "tqr350 <version>".
 std::string versionText();
 
-// The short usage text that --help prints, and that a refused command line prints on stderr.
+// The short usage text that --help prints.
 std::string usageText();
+
+// What a refused command line prints on stderr: "Error: " and the problem, then one line
+// that names program's --help (the usage itself would push the problem off the screen).
+std::string refusalText(const std::string& problem, const std::string& program);

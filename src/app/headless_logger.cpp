@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/headless_replay.hpp"
 #include "app/reading_outlets.hpp"
 #include "app/startup_report.hpp"
 #include "app/stop_request.hpp"
@@ -41,6 +42,7 @@ int runHeadlessLogger(Serial_win& serial, ReadingFanOut& fanOut, const std::stri
 }
 
 int runLogger(const CommandLine& commandLine, const serial_io::PortLocations& locations, StartupReport& report) {
+    if (commandLine.replayPath) return runHeadlessReplay(commandLine, report);
     ReadingOutlets outlets;  // every outlet is checked, or refused, before the port is looked for
     if (!outlets.start(commandLine, locations)) return badArguments;
     Serial_win serial(locations);

@@ -17,7 +17,7 @@ class StartupReport;
 
 // The logger of a --no-window command line over the ports of locations: its outlets checked
 // and started (the exit status 2 after the error line of one refused), then, the start being
-// over, runHeadlessLogger.
+// over, runHeadlessLogger; with --replay FILE, the windowless replay (headless_replay.hpp).
 int runLogger(const CommandLine& commandLine, const serial_io::PortLocations& locations, StartupReport& report);
 
 // Runs until a stop is asked for; returns the exit status, 0.

@@ -3,7 +3,8 @@
 // (swrast_dri.so): the two blocks that the driver allocates on the first draw and keeps
 // lose the name of their module, so the suppressions by library in tests/lsan.supp cannot
 // name them and the report depends on what is mapped at that address by then. Before exit
-// every library is still loaded, and a leak of ours is reported as it always was.
+// every library is still loaded, and a leak of ours is reported as it always was. (The
+// sanitizer build also keeps the driver mapped once it is closed: src/panel/linux/gl_driver_kept_linux.cpp.)
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -17,6 +17,11 @@ namespace {
 
 constexpr int badArguments = 2;
 
+// The name a refusal tells the user to ask for --help: each program's own, set by the build.
+#ifndef TQR350_PROGRAM_NAME
+#define TQR350_PROGRAM_NAME "tqr350"
+#endif
+
 // Everything from the command line to the end of the window or of the logger.
 int runProgram(int argc, char** argv, StartupReport& report) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
@@ -25,7 +30,7 @@ int runProgram(int argc, char** argv, StartupReport& report) {
         case CommandAction::ShowHelp: std::cout << usageText() << std::flush; return 0;
         case CommandAction::ListPorts: return printPortList({});  // needs no display
         case CommandAction::Refuse:
-            std::cerr << "tqr350: " << commandLine.problem << "\n" << usageText() << std::flush;
+            std::cerr << refusalText(commandLine.problem, TQR350_PROGRAM_NAME) << std::flush;
             return badArguments;
         case CommandAction::RunLogger: return runLogger(commandLine, {}, report);
         case CommandAction::RunPanel: return runPanelWindow(commandLine, {}, argv, report);

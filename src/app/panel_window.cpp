@@ -21,7 +21,9 @@
 #include "sources/replay_source.hpp"
 #include "sources/serial_source.hpp"
 #include "serial/serial_win.hpp"
+#include "app/replay_opening.hpp"
 #include "app/startup_report.hpp"
+#include "app/stop_request.hpp"
 #include "sources/subscribe_source.hpp"
 #include "app/subscribe_start.hpp"
 
@@ -30,22 +32,6 @@ namespace {
 constexpr int badArguments = 2;
 constexpr int startFailed = 1;
 
-// Opens the recording of --replay; false after its error line when it is not one, or when
-// --record would write into it.
-bool openReplay(const CommandLine& commandLine, ReplayPlayer& player) {
-    const std::string& path = *commandLine.replayPath;
-    std::string problem;
-    std::error_code error;
-    namespace fs = std::filesystem;
-    if (commandLine.recordPath && fs::exists(fs::u8path(*commandLine.recordPath), error) &&
-        fs::equivalent(fs::u8path(*commandLine.recordPath), fs::u8path(path), error))
-        problem = "--record would write into the file played";
-    else player.open(path, problem);
-    if (problem.empty()) return true;
-    std::cout << "Error: Cannot replay " << consoleSafe(path) << ": " << problem << std::endl;
-    return false;
-}
-
 }  // namespace
 
 std::ostream* windowLibraryErrors() { return &sf::err(); }
@@ -53,14 +39,19 @@ std::ostream* windowLibraryErrors() { return &sf::err(); }
 // The report keeps what is said until the window is up.
 int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocations& locations, char**,
                    StartupReport& report) {
+    // SIGINT and SIGTERM (a desktop's logout, Ctrl+C) end the window as its close does, with
+    // the port's closing lines and the final counts.
+    installStopRequestHandlers();
     ReplayPlayer player(commandLine.replaySpeed, std::cout);
     if (commandLine.replayPath && !openReplay(commandLine, player)) return badArguments;
-    ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
-    if (!outlets.start(commandLine, locations)) return badArguments;
+    // The subscription's options are checked before the outlets start, so that a refused one
+    // leaves no recording file behind; its thread only queues what it hears until the source takes it.
     ReadingSubscriber subscriber(largestReadingMessage);
     MqttTarget subscribed;
     if (commandLine.subscribeUrl && !startSubscription(commandLine, subscriber, subscribed, std::cout))
         return badArguments;
+    ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
+    if (!outlets.start(commandLine, locations)) return badArguments;
     Serial_win serial(locations);  // discovers the ports before the window opens
     tellFanOutOfPorts(serial, outlets.fanOut());
     DisplayCheck display;
@@ -80,9 +71,11 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
     else if (commandLine.subscribeUrl)
         source = std::make_unique<SubscribeSource>(subscriber, subscribed, fanOut, std::cout);
     else source = std::make_unique<SerialSource>(serial, fanOut, commandLine.portName.value_or(""));
-    const int status = runFrontPanel(*source, fanOut, started, commandLine.picturesFolder.value_or(""));
+    const OutsideEnd outsideEnd{stopRequested, stopRequestWaitable()};
+    const int status = runFrontPanel(*source, fanOut, started, commandLine.picturesFolder.value_or(""), outsideEnd);
     source.reset();
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();
+    stopRequestHandled();
     return status;
 }

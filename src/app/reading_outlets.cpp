@@ -39,6 +39,8 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
     }
     for (PreparedOutlet& outlet : prepared) {
         if (!outlet.outlet) continue;
+        // A replay waits for its outlets, so at its end they wait for their deliveries.
+        if (commandLine.replayPath) outlet.outlet->waitForDeliveryAtEnd();
         if (!outlet.start(problem)) {
             if (!problem.empty()) std::cout << "Error: " << problem << std::endl;
             stop();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -31,8 +32,9 @@ public:
     ReadingFanOut& fanOut() { return *fan; }
 
     // Ends every outlet (the publisher's "offline", the last batch to the database); waits a
-    // few seconds at most.
-    void stop() { fan->stop(); }
+    // few seconds at most, or for a replay as long as the deliveries go on. True when every
+    // reading reached every outlet's destination (their lines said what did not).
+    bool stop() { return fan->stop(); }
 
 private:
     std::atomic<std::uint64_t> recordedRows{0};

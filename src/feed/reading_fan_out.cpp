@@ -1,5 +1,7 @@
 #include "feed/reading_fan_out.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "measure/limit_watch.hpp"
@@ -41,7 +43,17 @@ void ReadingFanOut::portChanged(const std::string& portName) {
 
 void ReadingFanOut::portClosed(const std::string& portName) { measured.portClosed(portName); }
 
-void ReadingFanOut::stop() {
-    for (const auto& outlet : outlets) outlet->stop();
+std::size_t ReadingFanOut::waitForRoom(std::chrono::milliseconds longest) {
+    std::size_t room = std::numeric_limits<std::size_t>::max();
+    for (const auto& outlet : outlets) room = std::min(room, outlet->waitForRoom(longest));
+    return room;
+}
+
+bool ReadingFanOut::stop() {
+    for (const auto& outlet : outlets) {
+        outlet->stop();
+        if (!outlet->deliveredAll()) lostReadings = true;
+    }
     outlets.clear();
+    return !lostReadings;
 }

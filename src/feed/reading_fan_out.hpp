@@ -6,6 +6,8 @@
 // to the thread that reads the port (the frame loop's or the logger's), and so do its outlets.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -42,9 +44,16 @@ public:
 
     ReadingMeasures& measures() { return measured; }
 
+    // How many readings every outlet takes now without dropping one, after waiting up to
+    // longest (each in turn) for room: a replay asks before it hands readings on; the port
+    // never waits.
+    std::size_t waitForRoom(std::chrono::milliseconds longest);
+
     // Ends every outlet (the publisher's "offline", the last batch to the database), a few
-    // seconds at most; none takes anything after it.
-    void stop();
+    // seconds at most, or for a replay as long as the deliveries go on; none takes anything
+    // after it. True when every reading reached every outlet's destination (their lines said
+    // what did not).
+    bool stop();
 
 private:
     void hand(const ReadResult& read, const ReadingsOfRead& taken, const std::string& linkName, bool channelsRead);
@@ -52,4 +61,5 @@ private:
     std::vector<std::unique_ptr<ReadingOutlet>> outlets;
     ReadingMeasures measured;
     ReadWatcher glass;
+    bool lostReadings = false;
 };

@@ -1,5 +1,6 @@
 #include "measure/limit_band.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "text/console_text.hpp"
@@ -46,20 +47,37 @@ std::optional<std::int32_t> parseEnd(const std::string& text, const std::string&
     return static_cast<std::int32_t>(negative ? -hundredths : hundredths);
 }
 
+constexpr const char* limitForms =
+    "--limit takes CHANNEL=LOW:HIGH or CHANNEL=LOW:HIGH/DEAD (C1=-1.5:2.0, C3=:5, C4=0:, C1=1:2/0.05), not '";
+
+// The dead band after '/' of a band that has its ends, or why it is refused.
+std::string takeDeadBand(const std::string& text, const std::string& value, LimitBand& band) {
+    std::string problem;
+    const std::optional<std::int32_t> dead = parseEnd(text, value, problem);
+    if (!dead) return problem;
+    if (*dead < 0) return "--limit " + consoleSafe(value) + ": the dead band " + hundredthsText(*dead) + " is below zero";
+    if (band.low && band.high && std::int64_t{*dead} * 2 > std::int64_t{*band.high} - *band.low)
+        return "--limit " + consoleSafe(value) + ": the dead band " + hundredthsText(*dead) +
+               " is more than half the band's width " + hundredthsText(*band.high - *band.low);
+    band.deadBand = *dead;
+    return "";
+}
+
 // One value of --limit into limits, or why it is refused.
 std::string takeLimit(const std::string& value, ChannelLimits& limits) {
     const std::size_t equals = value.find('=');
     const std::size_t colon = value.find(':', equals == std::string::npos ? 0 : equals);
     if (equals == std::string::npos || colon == std::string::npos || value.find(':', colon + 1) != std::string::npos)
-        return "--limit takes CHANNEL=LOW:HIGH (C1=-1.5:2.0, C3=:5, C4=0:), not '" + consoleSafe(value) + "'";
+        return limitForms + consoleSafe(value) + "'";
     const std::string channel = value.substr(0, equals);
     if (channel.size() != 2 || channel[0] != 'C' || channel[1] < '1' || channel[1] > '4')
         return "--limit " + consoleSafe(value) + ": the channel is C1, C2, C3 or C4, not '" + consoleSafe(channel) +
                "'";
     std::optional<LimitBand>& slot = limits[static_cast<std::size_t>(channel[1] - '1')];
     if (slot) return "--limit " + channel + " given twice";
+    const std::size_t slash = value.find('/', colon);
     const std::string lowText = value.substr(equals + 1, colon - equals - 1);
-    const std::string highText = value.substr(colon + 1);
+    const std::string highText = value.substr(colon + 1, slash == std::string::npos ? std::string::npos : slash - colon - 1);
     if (lowText.empty() && highText.empty())
         return "--limit " + consoleSafe(value) + ": give a low end, a high end or both";
     LimitBand band;
@@ -69,6 +87,8 @@ std::string takeLimit(const std::string& value, ChannelLimits& limits) {
     if (band.low && band.high && *band.low > *band.high)
         return "--limit " + consoleSafe(value) + ": the low end " + hundredthsText(*band.low) +
                " is above the high end " + hundredthsText(*band.high);
+    if (slash == std::string::npos) band.deadBand = defaultDeadBand(band);
+    else if (!(problem = takeDeadBand(value.substr(slash + 1), value, band)).empty()) return problem;
     slot = band;
     return "";
 }
@@ -79,6 +99,24 @@ BandPlace placeIn(const LimitBand& band, std::int32_t hundredths) {
     if (band.high && hundredths > *band.high) return BandPlace::above;
     if (band.low && hundredths < *band.low) return BandPlace::below;
     return BandPlace::within;
+}
+
+BandPlace nextPlace(const LimitBand& band, BandPlace was, std::int32_t hundredths) {
+    const BandPlace place = placeIn(band, hundredths);
+    if (place != BandPlace::within) return place;
+    // 64 bits: an end and a dead band of nine digits each.
+    if (was == BandPlace::above && band.high && hundredths > std::int64_t{*band.high} - band.deadBand)
+        return BandPlace::above;
+    if (was == BandPlace::below && band.low && hundredths < std::int64_t{*band.low} + band.deadBand)
+        return BandPlace::below;
+    return BandPlace::within;
+}
+
+std::int32_t defaultDeadBand(const LimitBand& band) {
+    if (!band.low || !band.high) return 1;
+    const std::int64_t width = std::int64_t{*band.high} - *band.low;
+    const std::int64_t onePercent = std::max<std::int64_t>((width + 50) / 100, 1);
+    return static_cast<std::int32_t>(std::min(onePercent, width / 2));
 }
 
 std::string bandText(const LimitBand& band) {

@@ -35,15 +35,16 @@ const char* placeName(BandPlace place) {
 }
 
 LimitWatch::LimitWatch(const ChannelLimits& limits, std::ostream& console, ConsoleFloodLimit::Now now)
-    : bands(limits), lines(console, heldBackLimitLines, std::move(now)) {}
+    : places(limits), lines(console, heldBackLimitLines, std::move(now)) {}
 
 bool LimitWatch::check(std::size_t channel, std::int32_t hundredths) {
-    if (channel >= channelCount || !bands[channel]) return false;
-    const BandPlace place = placeIn(*bands[channel], hundredths);
-    if (place != places[channel]) {
-        lines.print(placeLine(channel, *bands[channel], place, hundredths));
-        if (listener) listener({channel, place, hundredths, *bands[channel]});
+    if (channel >= channelCount || !limits()[channel]) return false;
+    const LimitBand& band = *limits()[channel];
+    const BandPlace was = places.of(channel);
+    const BandPlace place = places.take(channel, hundredths);
+    if (place != was) {
+        lines.print(placeLine(channel, band, place, hundredths));
+        if (listener) listener({channel, place, hundredths, band});
     }
-    places[channel] = place;
-    return place != BandPlace::within;
+    return placeIn(band, hundredths) != BandPlace::within;
 }

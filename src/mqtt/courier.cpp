@@ -28,7 +28,8 @@ std::string secondsText(std::chrono::seconds time) { return std::to_string(time.
 }  // namespace
 
 Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
-                 std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges)
+                 std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges,
+                 std::atomic<bool>* deliveredAll, bool waitWhileAcknowledged)
     : client(client),
       inbox(inbox),
       target(std::move(target)),
@@ -38,7 +39,9 @@ Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, st
       announcements(std::move(announcements)),
       alarmsTopic(this->target.alarmsTopic()),
       console(std::move(console)),
-      gauges(gauges) {}
+      gauges(gauges),
+      deliveredAll(deliveredAll),
+      waitWhileAcknowledged(waitWhileAcknowledged) {}
 
 void Courier::run() {
     attempt();
@@ -50,7 +53,8 @@ void Courier::run() {
             continue;
         }
         PublisherInbox::Batch batch = inbox.take(room(), nextDeadline(now));
-        dropped += batch.dropped;
+        droppedWhileAway += batch.droppedWhileAway;
+        droppedBehind += batch.droppedBehind;
         readingsWaiting = batch.readingsLeft;
         for (const CourierEvent& event : batch.events) handle(event);
         handOver(batch.readings);
@@ -157,7 +161,11 @@ void Courier::handle(const CourierEvent& event) {
     case CourierEvent::Kind::Delivered:
         if (phase >= Phase::sayingOffline && event.code == offlineMessageId) {
             if (phase == Phase::sayingOffline) phase = Phase::offlineDelivered;
-        } else if (inFlight.erase(event.code) > 0 && inFlight.empty()) holdNew = false;
+        } else if (inFlight.erase(event.code) > 0) {
+            if (inFlight.empty()) holdNew = false;
+            // A replay's end: the queue drains while the broker keeps acknowledging.
+            if (phase == Phase::draining && waitWhileAcknowledged) phaseDeadline = Clock::now() + drainBudget;
+        }
         break;
     case CourierEvent::Kind::LibraryError:
         if (libraryError.empty()) libraryError = event.text;
@@ -289,16 +297,21 @@ bool Courier::stopStep(Clock::time_point now) {
 }
 
 void Courier::reportDropped() {
-    if (dropped == 0) return;
-    say("MQTT: " + readingsCount(dropped) + " dropped: more than " + std::to_string(queueLimit) +
-        " were waiting to be sent");
-    dropped = 0;
+    if (droppedWhileAway > 0)
+        say("MQTT: " + readingsCount(droppedWhileAway) + " dropped: more than " + std::to_string(queueLimit) +
+            " were waiting to be sent while the broker was not connected");
+    if (droppedBehind > 0)
+        say("MQTT: " + readingsCount(droppedBehind) + " dropped: more than " + std::to_string(queueLimit) +
+            " were waiting, the broker took them slower than they came");
+    if ((droppedWhileAway > 0 || droppedBehind > 0) && deliveredAll) *deliveredAll = false;
+    droppedWhileAway = droppedBehind = 0;
 }
 
 void Courier::finish() {
     reportDropped();
     const std::size_t undelivered = readingsWaiting + inFlight.size();
     if (undelivered == 0) return;
+    if (deliveredAll) *deliveredAll = false;
     const std::string what = "MQTT: " + readingsCount(undelivered) + (undelivered == 1 ? " was" : " were") + " not delivered: ";
     if (stoppedOnline && !lostWhileStopping)
         say(what + "the broker did not acknowledge " + (undelivered == 1 ? "it" : "them") + " within " +
@@ -310,6 +323,7 @@ void Courier::finish() {
 }
 
 void Courier::showGauges() {
+    inbox.setLink(link == Link::Online, link == Link::Away);
     if (!gauges) return;
     gauges->connected = link == Link::Online;
     gauges->inFlight = inFlight.size();

@@ -27,9 +27,12 @@ class Courier {
 public:
     // queueLimit: the inbox's bound, for the line that says readings were dropped;
     // announcements: published, retained, at every connect before "online".
-    // gauges: where the link's state is shown; may be null.
+    // gauges: where the link's state is shown; may be null. deliveredAll: set false when a
+    // reading is dropped or left undelivered; may be null. waitWhileAcknowledged: a stop
+    // waits for the queued readings as long as the broker goes on acknowledging them.
     Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
-            std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges = nullptr);
+            std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges = nullptr,
+            std::atomic<bool>* deliveredAll = nullptr, bool waitWhileAcknowledged = false);
 
     // Until a Stop event and the clean end after it; destroys the client.
     void run();
@@ -70,6 +73,8 @@ private:
     const std::string alarmsTopic;
     const ConsoleLineSink console;
     PublisherGauges* const gauges;
+    std::atomic<bool>* const deliveredAll;
+    const bool waitWhileAcknowledged;
 
     Link link = Link::Connecting;
     std::thread network;                 // runs the library's network loop for one connection
@@ -89,7 +94,8 @@ private:
     std::unordered_set<int> inFlight;  // readings handed over and not yet acknowledged
     bool holdNew = false;
     std::size_t readingsWaiting = 0;
-    std::size_t dropped = 0;
+    std::size_t droppedWhileAway = 0;
+    std::size_t droppedBehind = 0;
 
     Phase phase = Phase::running;
     Clock::time_point phaseDeadline;  // the end of the clean end's step under way

@@ -1,5 +1,10 @@
 #include "mqtt/credential_files.hpp"
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +36,27 @@ bool readSmallFile(const std::string& path, std::string& text, std::string& prob
     if (failed) problem = std::strerror(error);
     return !failed;
 }
+
+// OpenSSL asks for a passphrase on the console when given no callback; there is none to give.
+int noPassphrase(char*, int, int, void*) { return -1; }
+
+// OpenSSL's first reason since the queue was cleared (the deepest cause), and the queue
+// emptied, so that nothing of the start's checks is taken later for a handshake's reason.
+std::string openSslReason() {
+    const unsigned long first = ERR_get_error();
+    ERR_clear_error();
+    const char* reason = first ? ERR_reason_error_string(first) : nullptr;
+    return reason ? std::string(" (OpenSSL: ") + reason + ")" : std::string();
+}
+
+// OpenSSL reads PEM text from memory here: a FILE* handed across C runtimes breaks on Windows.
+struct MemoryBio {
+    explicit MemoryBio(const std::string& text) : bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size()))) {}
+    ~MemoryBio() { BIO_free(bio); }
+    MemoryBio(const MemoryBio&) = delete;
+    MemoryBio& operator=(const MemoryBio&) = delete;
+    BIO* bio;
+};
 
 
 }  // namespace
@@ -102,4 +128,58 @@ bool checkPrivateKeyFile(const std::string& path, std::string& problem) {
     }
     problem = "it holds no PEM private key";
     return false;
+}
+
+bool checkCaCertificates(const std::string& path, std::string& problem) {
+    std::string text;
+    if (!readSmallFile(path, text, problem)) return false;
+    ERR_clear_error();
+    MemoryBio memory(text);
+    STACK_OF(X509_INFO)* entries =
+        memory.bio ? PEM_X509_INFO_read_bio(memory.bio, nullptr, noPassphrase, nullptr) : nullptr;
+    if (!entries) {
+        problem = "a PEM certificate in it is damaged" + openSslReason();
+        return false;
+    }
+    int certificates = 0;
+    for (int i = 0; i < sk_X509_INFO_num(entries); ++i)
+        if (sk_X509_INFO_value(entries, i)->x509) ++certificates;
+    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+    ERR_clear_error();
+    if (certificates > 0) return true;
+    problem = "it holds no PEM certificate";
+    return false;
+}
+
+KeyPairFault checkKeyPair(const std::string& certPath, const std::string& keyPath, std::string& problem) {
+    std::string certText, keyText;
+    if (!readSmallFile(certPath, certText, problem)) return KeyPairFault::certificate;
+    if (!readSmallFile(keyPath, keyText, problem)) return KeyPairFault::key;
+    ERR_clear_error();
+    X509* certificate = nullptr;
+    {
+        MemoryBio memory(certText);
+        if (memory.bio) certificate = PEM_read_bio_X509_AUX(memory.bio, nullptr, noPassphrase, nullptr);
+    }
+    if (!certificate) {
+        problem = "its PEM certificate is damaged" + openSslReason();
+        return KeyPairFault::certificate;
+    }
+    EVP_PKEY* key = nullptr;
+    {
+        MemoryBio memory(keyText);
+        if (memory.bio) key = PEM_read_bio_PrivateKey(memory.bio, nullptr, noPassphrase, nullptr);
+    }
+    KeyPairFault fault = KeyPairFault::none;
+    if (!key) {
+        problem = "its PEM private key is damaged" + openSslReason();
+        fault = KeyPairFault::key;
+    } else if (X509_check_private_key(certificate, key) != 1) {
+        problem = "it does not match the certificate " + consoleEcho(certPath) + " (it is another certificate's key)";
+        fault = KeyPairFault::key;
+    }
+    EVP_PKEY_free(key);
+    X509_free(certificate);
+    ERR_clear_error();
+    return fault;
 }

@@ -24,3 +24,16 @@ bool checkCertificateFile(const std::string& path, std::string& problem);
 // asks, open to its owner alone. On Windows the mode is not checked: its files have no such
 // bits. The mode's problem ends with the chmod that fixes it.
 bool checkPrivateKeyFile(const std::string& path, std::string& problem);
+
+// The CA file's certificates as OpenSSL reads them when it connects: every PEM certificate in
+// it must parse. Called after checkCertificateFile.
+bool checkCaCertificates(const std::string& path, std::string& problem);
+
+// Which of the client's two files a failed key pair check names.
+enum class KeyPairFault { none, certificate, key };
+
+// The client's certificate and key as the TLS handshake would load them: the first
+// certificate must parse, the key must parse, and the key must be the certificate's own.
+// Called after checkCertificateFile and checkPrivateKeyFile. Without it, a wrong pair is
+// only found at each connect, and retried for ever.
+KeyPairFault checkKeyPair(const std::string& certPath, const std::string& keyPath, std::string& problem);

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "text/console_text.hpp"
+#include "text/counted_text.hpp"
 
 std::string readingsCount(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " reading" : " readings");
+    return countedText(count, "reading");
 }
 
 std::string withoutFinalStop(std::string text) {

@@ -18,7 +18,7 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
             problem = "--mqtt-ca is for mqtts:// URLs only";
             return false;
         }
-        if (!checkCertificateFile(options.caFile, reason)) {
+        if (!checkCertificateFile(options.caFile, reason) || !checkCaCertificates(options.caFile, reason)) {
             problem = "Cannot use the CA file " + consoleEcho(options.caFile) + ": " + reason;
             return false;
         }
@@ -45,6 +45,15 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
         if (!checkPrivateKeyFile(options.keyFile, reason)) {
             problem = "Cannot use the key " + consoleEcho(options.keyFile) + ": " + reason;
             return false;
+        }
+        switch (checkKeyPair(options.certFile, options.keyFile, reason)) {
+            case KeyPairFault::none: break;
+            case KeyPairFault::certificate:
+                problem = "Cannot use the certificate file " + consoleEcho(options.certFile) + ": " + reason;
+                return false;
+            case KeyPairFault::key:
+                problem = "Cannot use the key " + consoleEcho(options.keyFile) + ": " + reason;
+                return false;
         }
         setup.certFile = options.certFile;
         setup.keyFile = options.keyFile;

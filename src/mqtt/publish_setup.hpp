@@ -36,6 +36,9 @@ struct PublishSetup {
     std::size_t queueLimit = defaultReadingQueueLimit;
     std::string notice;  // a console line for the start that is no error; empty: none
     PublisherGauges* gauges = nullptr;  // where the link's state is shown (metrics); null: nowhere
+    // A replay's publisher: the stop waits for the queued readings while the broker goes on
+    // acknowledging them, not only 2 s.
+    bool waitWhileAcknowledged = false;
 };
 
 // Checks the options and reads the password: from the first line of passwordFile (its line
@@ -46,7 +49,8 @@ struct PublishSetup {
 // or cannot be read, or the password file is not a regular file, cannot be read, is empty,
 // has a first line over 4 KiB, or has no user to go with, or --mqtt-cert and --mqtt-key
 // come alone, with mqtt://, or name no certificate and no private key open to its owner
-// alone (credential_files.hpp). Never puts the password in problem;
+// alone, or a certificate or key OpenSSL cannot read, or a key that is not the certificate's
+// own (credential_files.hpp). Never puts the password in problem;
 // echoes of the URL and file names are cut to 120 characters.
 bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
                        std::string& problem);

@@ -1,5 +1,6 @@
 #include "mqtt/publisher_inbox.hpp"
 
+#include <limits>
 #include <utility>
 
 PublisherInbox::PublisherInbox(std::size_t readingLimit, PublisherGauges* gauges)
@@ -11,7 +12,7 @@ void PublisherInbox::addReading(std::string payload) {
         std::lock_guard<std::mutex> lock(mutex);
         if (readings.size() >= limit) {
             readings.pop_front();
-            ++dropped;
+            ++(online ? droppedBehind : droppedWhileAway);
             if (gauges) ++gauges->dropped;
         }
         readings.push_back(std::move(payload));
@@ -29,6 +30,32 @@ void PublisherInbox::addEvent(CourierEvent event) {
     arrived.notify_one();
 }
 
+std::size_t PublisherInbox::roomLocked() const {
+    if (away) return std::numeric_limits<std::size_t>::max();
+    return readings.size() < limit ? limit - readings.size() : 0;
+}
+
+std::size_t PublisherInbox::room() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return roomLocked();
+}
+
+std::size_t PublisherInbox::waitForRoom(std::chrono::milliseconds longest) {
+    std::unique_lock<std::mutex> lock(mutex);
+    roomMade.wait_for(lock, longest, [&] { return roomLocked() > 0; });
+    return roomLocked();
+}
+
+void PublisherInbox::setLink(bool nowOnline, bool nowAway) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (online == nowOnline && away == nowAway) return;
+        online = nowOnline;
+        away = nowAway;
+    }
+    roomMade.notify_all();
+}
+
 PublisherInbox::Batch PublisherInbox::take(std::size_t maxReadings, std::chrono::steady_clock::time_point deadline) {
     Batch batch;
     std::unique_lock<std::mutex> lock(mutex);
@@ -44,9 +71,11 @@ PublisherInbox::Batch PublisherInbox::take(std::size_t maxReadings, std::chrono:
             readings.pop_front();
         }
     }
-    batch.dropped = dropped;
-    dropped = 0;
+    batch.droppedWhileAway = std::exchange(droppedWhileAway, 0);
+    batch.droppedBehind = std::exchange(droppedBehind, 0);
     batch.readingsLeft = readings.size();
     if (gauges) gauges->queued = readings.size();
+    lock.unlock();
+    if (!batch.readings.empty()) roomMade.notify_all();
     return batch;
 }

@@ -1,7 +1,8 @@
 // The one way into the publisher's courier thread: readings from the caller's thread, and the
 // network thread's news (connected, lost, acknowledged). The readings wait here, in order,
 // until the courier can hand them to the MQTT library; past the limit the oldest are dropped
-// and counted.
+// and counted, by why (the broker away, or slower than the readings came). A source that can
+// wait (a replay) waits for room instead.
 #pragma once
 
 #include <chrono>
@@ -40,10 +41,19 @@ public:
     void addReading(std::string payload);
     void addEvent(CourierEvent event);
 
+    // How many readings addReading() takes now without pushing one out; no bound while the
+    // broker is away (nothing would come of waiting). waitForRoom waits up to longest for some.
+    std::size_t room();
+    std::size_t waitForRoom(std::chrono::milliseconds longest);
+
+    // The courier: the link's state, for the room and the reason of a drop.
+    void setLink(bool online, bool away);
+
     struct Batch {
         std::vector<CourierEvent> events;
         std::vector<std::string> readings;  // oldest first
-        std::size_t dropped = 0;            // readings dropped since the last take
+        std::size_t droppedWhileAway = 0;   // readings dropped since the last take, not connected
+        std::size_t droppedBehind = 0;      // and while connected: the broker slower than they came
         std::size_t readingsLeft = 0;       // readings still waiting after this take
     };
 
@@ -56,9 +66,15 @@ private:
     const std::size_t limit;
     PublisherGauges* const gauges;
     std::mutex mutex;
+    std::size_t roomLocked() const;
+
     std::condition_variable arrived;
+    std::condition_variable roomMade;
     std::deque<CourierEvent> events;
     std::deque<std::string> readings;
-    std::size_t dropped = 0;
+    std::size_t droppedWhileAway = 0;
+    std::size_t droppedBehind = 0;
+    bool online = false;
+    bool away = false;
     bool readingsWanted = false;  // the courier waits and would take readings
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -72,10 +73,12 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
 
     if (!setup.notice.empty()) console(setup.notice);
     nextSequence = 1;
+    everythingDelivered = true;
     try {
         courier = std::thread([client, box = newInbox.get(), target, limit = setup.queueLimit,
-                               announcements = setup.announcements, sink = console, gauges = setup.gauges] {
-            Courier(client, *box, target, limit, announcements, sink, gauges).run();
+                               announcements = setup.announcements, sink = console, gauges = setup.gauges,
+                               delivered = &everythingDelivered, waitAtEnd = setup.waitWhileAcknowledged] {
+            Courier(client, *box, target, limit, announcements, sink, gauges, delivered, waitAtEnd).run();
         });
     } catch (const std::system_error& failure) {
         problem = std::string("Cannot start publishing: ") + failure.what();
@@ -89,6 +92,10 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
 void ReadingPublisher::publish(const std::vector<std::int32_t>& channelValues, std::chrono::system_clock::time_point when) {
     if (!isPublishing() || channelValues.size() != 4) return;
     inbox->addReading(readingJson(channelValues, when, nextSequence++));
+}
+
+std::size_t ReadingPublisher::waitForRoom(std::chrono::milliseconds longest) {
+    return isPublishing() ? inbox->waitForRoom(longest) : std::numeric_limits<std::size_t>::max();
 }
 
 void ReadingPublisher::publishAlarm(std::string json) {

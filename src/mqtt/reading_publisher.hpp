@@ -38,7 +38,9 @@
 //     MQTT: the broker at HOST:PORT refused the connection: not authorised; retrying
 //     MQTT: the broker at HOST:PORT did not answer within 5 s; retrying
 //     MQTT: connection lost: REASON; retrying         (after it was connected)
-//     MQTT: N readings dropped: more than 10000 were waiting to be sent   (at the next connect, or at stop)
+//     MQTT: N readings dropped: more than 10000 were waiting to be sent while the broker was not connected
+//     MQTT: N readings dropped: more than 10000 were waiting, the broker took them slower than they came
+//                                                      (either at the next connect, or at stop)
 //     MQTT: N readings were not delivered: no connection (REASON)                  (at a stop)
 //     MQTT: N readings were not delivered: the broker did not acknowledge them within 2 s
 // A connect without the broker's answer is given up after 5 s. While the broker is away,
@@ -48,6 +50,7 @@
 // at once, so the queue's bound is the publisher's own.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -81,6 +84,10 @@ public:
     void publish(const std::vector<std::int32_t>& channelValues,
                  std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
+    // How many readings publish() queues now without pushing one out, after waiting up to
+    // longest for room (a replay waits; the port never does). No bound while the broker is away.
+    std::size_t waitForRoom(std::chrono::milliseconds longest);
+
     // Queues one limit change's JSON (limit_alarm_json.hpp) for PREFIX/alarms, QoS 1, ahead
     // of the readings still waiting; ignored while not publishing.
     void publishAlarm(std::string json);
@@ -90,12 +97,15 @@ public:
     // connection it ends at once. Says how many readings were not delivered. Does nothing
     // when not publishing.
     void stop();
+    // After stop(): no reading was dropped or left undelivered.
+    bool deliveredAll() const { return everythingDelivered; }
 
 private:
     ConsoleLineSink console;
     std::unique_ptr<PublisherInbox> inbox;
     std::thread courier;
     std::uint64_t nextSequence = 1;  // "seq" of the next reading
+    std::atomic<bool> everythingDelivered{true};
 };
 
 // The program's start-up step: preparePublishing (with TQR350_MQTT_PASSWORD from the

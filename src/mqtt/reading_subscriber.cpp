@@ -29,7 +29,8 @@ ReadingSubscriber& subscriberOf(void* userData) { return *static_cast<ReadingSub
 void onConnect(mosquitto*, void* userData, int code) { subscriberOf(userData).connectedNow(code); }
 
 void onMessage(mosquitto*, void* userData, const mosquitto_message* message) {
-    if (message && message->topic) subscriberOf(userData).messageArrived(message->topic, message->payload, message->payloadlen);
+    if (message && message->topic)
+        subscriberOf(userData).messageArrived(message->topic, message->payload, message->payloadlen, message->retain);
 }
 
 void onLog(mosquitto*, void* userData, int level, const char* text) {
@@ -143,13 +144,23 @@ void ReadingSubscriber::connectedNow(int code) {
     post({SubscriberNews::Kind::Connected, target.hostAndPort(), 0});
 }
 
-void ReadingSubscriber::messageArrived(const std::string& topic, const void* payload, int length) {
+void ReadingSubscriber::messageArrived(const std::string& topic, const void* payload, int length, bool retained) {
     const auto size = static_cast<std::size_t>(std::max(length, 0));
     const char* bytes = static_cast<const char*>(payload);
     if (topic == target.statusTopic()) {
+        // The retained status is how the link's state is known at a subscription.
         std::string text(bytes, std::min(size, statusTextLimit));
         post({SubscriberNews::Kind::LoggerStatus, consoleSafe(text), size});
     } else if (topic == target.readingsTopic()) {
+        // A retained reading is an old one the broker keeps, handed over again at every
+        // subscription: not a reading the logger takes now.
+        if (retained) {
+            if (!retainedReadingSaid)
+                post({SubscriberNews::Kind::Notice,
+                      "MQTT: a retained reading on " + topic + " was not taken as live", 0});
+            retainedReadingSaid = true;
+            return;
+        }
         if (size > payloadLimit) post({SubscriberNews::Kind::TooLong, {}, size});
         else post({SubscriberNews::Kind::Reading, std::string(bytes, size), size});
     }

@@ -4,7 +4,8 @@
 // away; a connect without the broker's answer is given up after 5 s. What it hears goes, by
 // value, into a bounded queue that the owner's thread drains (news()), and wake is called so
 // that the owner need not poll. The payloads are handed on unread: judging them is the
-// owner's.
+// owner's. A retained message on PREFIX/readings is no live reading and is left out (said
+// once); the retained PREFIX/status is handed on.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,7 @@ struct SubscriberNews {
         LoggerStatus,   // text: PREFIX/status's payload ("online", "offline", ...), console-safe
         Reading,        // text: a PREFIX/readings payload, at most payloadLimit bytes
         TooLong,        // a PREFIX/readings payload over payloadLimit; size: its length
-        Notice,         // text: a console line of the start that is no error
+        Notice,         // text: a console line that is no error (of the start, or a retained reading left out)
     };
     Kind kind = Kind::Away;
     std::string text;
@@ -60,7 +61,8 @@ public:
     // The network thread's side (libmosquitto's callbacks).
     void post(SubscriberNews item);
     void connectedNow(int code);
-    void messageArrived(const std::string& topic, const void* payload, int length);
+    // retained: the broker's kept message, sent because the subscription was made now.
+    void messageArrived(const std::string& topic, const void* payload, int length, bool retained);
     void libraryErrorLogged(const std::string& detail);
 
 private:
@@ -83,6 +85,7 @@ private:
     bool connected = false;
     std::string refusal;
     std::string libraryError;
+    bool retainedReadingSaid = false;  // once per run, not at every reconnect
 };
 
 // The program's start-up step: preparePublishing for the --subscribe URL and its options (with

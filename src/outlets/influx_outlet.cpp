@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include <httplib.h>
 
 #include "text/console_text.hpp"
+#include "text/counted_text.hpp"
 #include "outlets/epoch_time_text.hpp"
 #include "outlets/line_protocol.hpp"
 
@@ -91,13 +93,14 @@ private:
 };
 
 std::string readingsCount(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " reading" : " readings");
+    return countedText(count, "reading");
 }
 
 class Courier {
 public:
-    Courier(const InfluxTarget& target, PointQueue& points, InfluxOutlet::ConsoleLines& lines)
-        : writer(target), where(target.hostAndPort()), queue(points), console(lines) {}
+    Courier(const InfluxTarget& target, PointQueue& points, InfluxOutlet::ConsoleLines& lines,
+            std::atomic<bool>& everythingWritten)
+        : writer(target), where(target.hostAndPort()), queue(points), console(lines), allWritten(everythingWritten) {}
 
     void run() {
         Clock::time_point nextWrite = Clock::now() + batchInterval;
@@ -105,14 +108,18 @@ public:
             PointQueue::Taken taken = queue.take(batchLimit - held.size(), nextWrite);
             hold(taken);
             if (taken.stopRequested) return finish();
-            if (Clock::now() < nextWrite) continue;
+            // A full batch or queue goes at once while the database writes: a replay's points
+            // come faster than a batch a second.
+            const bool writeNow = (taken.full || held.size() >= batchLimit) && !away;
+            if (Clock::now() < nextWrite && !writeNow) continue;
             nextWrite = Clock::now() + (writeHeld() ? batchInterval : retryDelay());
         }
     }
 
 private:
     void hold(PointQueue::Taken& taken) {
-        droppedWhileAway += taken.dropped;
+        droppedWhileAway += taken.droppedWhileAway;
+        droppedBehind += taken.droppedBehind;
         held.insert(held.end(), std::make_move_iterator(taken.points.begin()),
                     std::make_move_iterator(taken.points.end()));
     }
@@ -125,14 +132,18 @@ private:
             if (!away || result.reason != lastReason)
                 console("InfluxDB: cannot write to " + where + ": " + result.reason + "; retrying");
             away = true;
+            queue.setAway(true);
             lastReason = result.reason;
             return false;
         }
         if (away || !everWritten) console("InfluxDB: writing to " + where);
-        if (result.outcome == WriteOutcome::Refused)
+        if (result.outcome == WriteOutcome::Refused) {
             console("InfluxDB: " + readingsCount(held.size()) + " refused by the database: " + result.reason);
+            allWritten = false;
+        }
         reportDropped();
         away = false;
+        queue.setAway(false);
         everWritten = true;
         lastReason.clear();
         nextDelay = std::chrono::seconds(1);
@@ -146,10 +157,17 @@ private:
         return delay;
     }
 
+    // Each count with its own reason: the database away, or writing slower than the
+    // readings came (the queue full all the same).
     void reportDropped() {
-        if (droppedWhileAway == 0) return;
-        console("InfluxDB: " + readingsCount(droppedWhileAway) + " dropped while the database was away");
-        droppedWhileAway = 0;
+        if (droppedWhileAway > 0)
+            console("InfluxDB: " + readingsCount(droppedWhileAway) + " dropped while the database was away");
+        if (droppedBehind > 0)
+            console("InfluxDB: " + readingsCount(droppedBehind) + " dropped: more than " +
+                    std::to_string(queue.limitOfPoints()) +
+                    " were waiting, the database took them slower than they came");
+        if (droppedWhileAway > 0 || droppedBehind > 0) allWritten = false;
+        droppedWhileAway = droppedBehind = 0;
     }
 
     // The end: everything still waiting, in batches, while the database takes them.
@@ -164,6 +182,7 @@ private:
                      more = queue.take(batchLimit, Clock::now()))
                     left += more.points.size();
                 reportDropped();
+                allWritten = false;
                 console("InfluxDB: " + readingsCount(left) + (left == 1 ? " was" : " were") +
                         " not written: the database was away");
                 return;
@@ -177,7 +196,9 @@ private:
     PointQueue& queue;
     InfluxOutlet::ConsoleLines& console;
     std::vector<std::string> held;  // taken from the queue, not yet written; oldest first
+    std::atomic<bool>& allWritten;
     std::size_t droppedWhileAway = 0;
+    std::size_t droppedBehind = 0;
     bool away = false;
     bool everWritten = false;
     std::string lastReason;
@@ -200,11 +221,15 @@ InfluxOutlet::InfluxOutlet(ConsoleLines lines, std::size_t queueLimit)
 InfluxOutlet::~InfluxOutlet() { stop(); }
 
 void InfluxOutlet::start(const InfluxTarget& target) {
-    courier = std::thread([this, target] { Courier(target, queue, console).run(); });
+    courier = std::thread([this, target] { Courier(target, queue, console, everythingWritten).run(); });
 }
 
 void InfluxOutlet::take(const CompleteReading& reading) {
     if (courier.joinable()) queue.add(linePoint(reading, port, times.next(epochMilliseconds(reading.completedAt))));
+}
+
+std::size_t InfluxOutlet::waitForRoom(std::chrono::milliseconds longest) {
+    return courier.joinable() ? queue.waitForRoom(longest) : std::numeric_limits<std::size_t>::max();
 }
 
 void InfluxOutlet::stop() {

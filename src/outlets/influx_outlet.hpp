@@ -3,16 +3,19 @@
 // write endpoint, by a courier thread of its own: take() only queues. While the database is
 // away or answers with an error, the points wait in a queue of queueLimit (past it the oldest
 // are dropped and counted) and go out in order once it writes again, retried after 1, 2, 4,
-// ... up to 30 s.
+// ... up to 30 s. A full batch goes out at once. A source that can wait (a replay) asks for
+// room first (waitForRoom), so that while the database writes nothing is dropped.
 //
 // Console lines, one per change of state (the database's host and port, never the token):
 //     InfluxDB: writing to HOST:PORT
 //     InfluxDB: cannot write to HOST:PORT: REASON; retrying
 //     InfluxDB: N readings dropped while the database was away
+//     InfluxDB: N readings dropped: more than 10000 were waiting, the database took them slower than they came
 //     InfluxDB: N readings refused by the database: REASON      (a batch it calls malformed)
 //     InfluxDB: N readings were not written: the database was away   (at the end)
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -41,13 +44,16 @@ public:
 
     void take(const CompleteReading& reading) override;
     void portChanged(const std::string& portName) override { port = portName; }
-    // Writes what is waiting, once, and says what could not be written; a few seconds at most.
+    std::size_t waitForRoom(std::chrono::milliseconds longest) override;
+    // Writes what is waiting, while the database takes it, and says what could not be written.
     void stop() override;
+    bool deliveredAll() const override { return everythingWritten; }
 
 private:
     ConsoleLines console;
     PointQueue queue;
     std::string port;  // the open port's, for the points' tag
     PointTimes times;  // kept across ports: times only go on, so no port's points can collide
+    std::atomic<bool> everythingWritten{true};  // no reading dropped, refused or left unwritten
     std::thread courier;
 };

@@ -4,13 +4,17 @@
 
 namespace {
 
+// The database unescapes only "\\," "\\ " and "\\=" in a tag value: any other backslash is its
+// own byte, so it is left as it is ("\\\\" would be stored as two). A backslash at the very end
+// would escape the space after the tag, and no escape writes one there: it becomes '_'.
 std::string tagValue(const std::string& text) {
     if (text.empty()) return "-";
     std::string escaped;
     for (const char c : text) {
-        if (c == ',' || c == ' ' || c == '=' || c == '\\') escaped += '\\';
+        if (c == ',' || c == ' ' || c == '=') escaped += '\\';
         escaped += (c == '\n' || c == '\r') ? '_' : c;  // a line end would end the point
     }
+    if (escaped.back() == '\\') escaped.back() = '_';
     return escaped;
 }
 

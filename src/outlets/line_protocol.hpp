@@ -9,6 +9,7 @@
 
 #include "readings/complete_reading.hpp"
 
-// The point with its line feed. The port's commas, spaces, equals signs and backslashes are
-// escaped; an empty port is written as "-" (a tag value cannot be empty).
+// The point with its line feed. The port's commas, spaces and equals signs are escaped, so the
+// database stores the name as it is; line ends and a backslash that ends the name become '_',
+// and an empty port is written as "-" (a tag value cannot be empty).
 std::string linePoint(const CompleteReading& reading, const std::string& port, std::int64_t microseconds);

@@ -2,6 +2,8 @@
 // each change of a --limit band as an alarm.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "mqtt/publish_setup.hpp"
@@ -17,9 +19,12 @@ public:
 
     void take(const CompleteReading& reading) override;
     void limitChanged(const LimitChange& change) override;
+    std::size_t waitForRoom(std::chrono::milliseconds longest) override { return publisher.waitForRoom(longest); }
+    void waitForDeliveryAtEnd() override { setup.waitWhileAcknowledged = true; }
     void stop() override { publisher.stop(); }
+    bool deliveredAll() const override { return publisher.deliveredAll(); }
 
 private:
-    const PublishSetup setup;
+    PublishSetup setup;
     ReadingPublisher publisher;
 };

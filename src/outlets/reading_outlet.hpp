@@ -3,6 +3,9 @@
 // must return at once (an outlet that talks to the network hands the work to its own thread).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <limits>
 #include <string>
 
 #include "readings/complete_reading.hpp"
@@ -27,6 +30,21 @@ public:
     // A channel left its --limit band or came back into it (limit_watch.hpp).
     virtual void limitChanged(const LimitChange& /*change*/) {}
 
+    // How many readings take() accepts now without dropping one, after waiting up to longest
+    // for room. A source that can wait for its outlets (a replay, which has no instrument to
+    // keep pace with) asks before it hands readings on; the port never waits.
+    virtual std::size_t waitForRoom(std::chrono::milliseconds /*longest*/) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+
+    // A source that waits for room (a replay): at the end, wait for the delivery of what is
+    // still queued as long as it goes on, not only a few seconds.
+    virtual void waitForDeliveryAtEnd() {}
+
     // The end of the run: what is still waiting is sent if it can be, within a few seconds.
     virtual void stop() {}
+
+    // After stop(): whether every reading taken reached its destination (none dropped,
+    // refused or left undelivered); the console lines said what did not.
+    virtual bool deliveredAll() const { return true; }
 };

@@ -157,7 +157,7 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
 }  // namespace
 
 int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::function<void()>& started,
-                  const std::filesystem::path& picturesFolder) {
+                  const std::filesystem::path& picturesFolder, const OutsideEnd& outsideEnd) {
     ReadingMeasures& measures = fanOut.measures();
     bool displayOn = true;
 
@@ -222,8 +222,8 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
 
     // The views of the open port's glass, in the order Left/Right step through them.
     TrendHistory history(trendChartColumns);
-    GlassModes modes;
-    ReadoutView readoutView(readoutText, unitText, modes, measures.limits(), statusFont);
+    GlassModes modes(measures.limits());
+    ReadoutView readoutView(readoutText, unitText, modes, statusFont);
     TrendView trendView(history, statusFont, modes, measures.limits());
     StatisticsView statisticsView(measures, statusFont);
     RecentLines lines(glassLineCount);
@@ -238,6 +238,7 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     // the replay's speed plays them).
     fanOut.followOnGlass([&history, &lines, &modes](const ReadResult& read, const ReadingsOfRead& taken) {
         lines.take(read);
+        modes.followFinished(taken.finished);
         if (taken.readout) {
             history.add(ColumnHistory::Clock::now(), *taken.readout);
             modes.follow(*taken.readout);
@@ -252,12 +253,13 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     RedrawPolicy redraw;
     FramePacer pacer(frameRateLimit);
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
-    WindowWait wait(sfml_compat::windowHandleNumber(window));
+    WindowWait wait(sfml_compat::windowHandleNumber(window), outsideEnd.waitable);
     source.begin([&wait] { wait.wake(); });
     HeldKeys heldKeys;
     while (window.isOpen()) {
         source.followChanges();
         const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass);
+        if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
         showOnGlass(glass, statusText, readoutText, footnoteText);

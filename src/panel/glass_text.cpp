@@ -1,5 +1,6 @@
 #include "panel/glass_text.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "text/utf8_sequence.hpp"
@@ -58,4 +59,38 @@ std::u32string fitLinesToColumns(const std::u32string& text, std::size_t columns
         fitted += U'\n';
         lineStart = lineEnd + 1;
     }
+}
+
+std::vector<std::string> wrapLineAtBlanks(const std::string& line, std::size_t columns) {
+    const auto columnsOf = [](const std::string& text) { return decodeUtf8(text).size(); };
+    std::vector<std::string> pieces;
+    std::string piece;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        const std::string word = line.substr(start, end - start);
+        if (!piece.empty() && columnsOf(piece + " " + word) > columns) {
+            pieces.push_back(piece);
+            piece = word;
+        } else {
+            piece += (piece.empty() ? "" : " ") + word;
+        }
+        start = end + 1;
+    }
+    pieces.push_back(piece);
+    return pieces;
+}
+
+std::u32string wrapToGlass(const std::string& text, std::size_t columns) {
+    std::string wrapped;
+    bool first = true;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        for (const std::string& piece : wrapLineAtBlanks(text.substr(start, end - start), columns)) {
+            wrapped += (first ? "" : "\n") + piece;
+            first = false;
+        }
+        start = end + 1;
+    }
+    return fitLinesToColumns(decodeUtf8(wrapped), columns);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Shown in place of a byte sequence that is not UTF-8 and of a control character.
 inline constexpr char32_t replacementCharacter = U'\uFFFD';
@@ -20,3 +21,11 @@ std::u32string decodeUtf8(const std::string& bytes);
 // "\r", which SFML does not draw; control characters, which would move the pen or draw
 // nothing, are shown as replacementCharacter.
 std::u32string fitLinesToColumns(const std::u32string& text, std::size_t columns);
+
+// One line of UTF-8 broken at blanks into pieces of at most `columns` characters; a word
+// wider than that stays whole (fitLinesToColumns then cuts it).
+std::vector<std::string> wrapLineAtBlanks(const std::string& line, std::size_t columns);
+
+// UTF-8 text as the glass shows it: each line ("\n") wrapped at blanks, then fitted to the
+// columns. A message keeps its end (the reason, say) where a cut would lose it.
+std::u32string wrapToGlass(const std::string& text, std::size_t columns);

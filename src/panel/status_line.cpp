@@ -11,29 +11,6 @@ std::int32_t clampToList(std::int32_t index, std::size_t count) {
     return static_cast<std::int32_t>(std::max<std::int64_t>(std::min<std::int64_t>(index, last), 0));
 }
 
-std::size_t columnsOf(const std::string& text) { return decodeUtf8(text).size(); }
-
-// The line broken at blanks into pieces that fit the glass; a word wider than the glass
-// stays whole (the glass cuts it).
-std::vector<std::string> wrapAtBlanks(const std::string& line, std::size_t columns) {
-    std::vector<std::string> pieces;
-    std::string piece;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        const std::size_t end = std::min(line.find(' ', start), line.size());
-        const std::string word = line.substr(start, end - start);
-        if (!piece.empty() && columnsOf(piece + " " + word) > columns) {
-            pieces.push_back(piece);
-            piece = word;
-        } else {
-            piece += (piece.empty() ? "" : " ") + word;
-        }
-        start = end + 1;
-    }
-    pieces.push_back(piece);
-    return pieces;
-}
-
 }  // namespace
 
 std::string portEntryLine(const std::string& name, const std::string& description) {
@@ -49,7 +26,7 @@ StatusLine buildStatusLine(const PortList& ports, std::int32_t selectedIndex,
     if (!ports.empty()) line.selectedPortName = ports[static_cast<std::size_t>(line.selectedIndex)].first;
     line.text += "\r\nConnect to: " + line.selectedPortName;
     for (const std::string& notice : noticeLines)
-        for (const std::string& piece : wrapAtBlanks(notice, statusLineColumns)) line.text += "\r\n" + piece;
+        for (const std::string& piece : wrapLineAtBlanks(notice, statusLineColumns)) line.text += "\r\n" + piece;
     line.glassText = fitLinesToColumns(decodeUtf8(line.text), statusLineColumns);
     return line;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class WindowWait {
 public:
@@ -16,7 +17,10 @@ public:
     // the current OpenGL context: make the wait once the window is open and active. Events left
     // queued for other windows of the connection (a closed window's last, say) do not end a
     // wait. On Windows any message of the thread's queue does.
-    explicit WindowWait(std::uintptr_t window);
+    // endAsked, when given, is watched too and stays so: a file descriptor on Linux that turns
+    // readable, an event handle on Windows that is set, when the program is asked to end (a
+    // signal, the console's close); from then on every wait ends at once, woken.
+    explicit WindowWait(std::uintptr_t window, std::optional<std::intptr_t> endAsked = std::nullopt);
     ~WindowWait();
     WindowWait(const WindowWait&) = delete;
     WindowWait& operator=(const WindowWait&) = delete;

@@ -9,7 +9,8 @@ constexpr char lineFeed = '\n';
 void LineJoiner::restart(bool beginsInsideLine) {
     unfinished.clear();
     handedOut = false;
-    skippingLine = beginsInsideLine;
+    skippingLine = false;
+    firstMayBeRest = beginsInsideLine;
 }
 
 void LineJoiner::take(std::string_view readBytes) {
@@ -22,6 +23,12 @@ void LineJoiner::dropHandedOutLine() {
     if (!handedOut) return;
     unfinished.clear();
     handedOut = false;
+}
+
+LineJoiner::Line LineJoiner::handOut(std::string_view text, bool tooLong) {
+    const Line line{text, tooLong, firstMayBeRest};
+    firstMayBeRest = false;
+    return line;
 }
 
 std::optional<LineJoiner::Line> LineJoiner::nextLine() {
@@ -42,16 +49,16 @@ std::optional<LineJoiner::Line> LineJoiner::nextLine() {
             unfinished.append(begin, longestLine - unfinished.size());
             skippingLine = !ended;
             handedOut = true;
-            return Line{unfinished, true};
+            return handOut(unfinished, true);
         }
         if (!ended) {
             unfinished.append(begin, length);
             break;
         }
-        if (unfinished.empty()) return Line{std::string_view(begin, length), false};
+        if (unfinished.empty()) return handOut(std::string_view(begin, length), false);
         unfinished.append(begin, length);
         handedOut = true;
-        return Line{unfinished, false};
+        return handOut(unfinished, false);
     }
     return std::nullopt;
 }

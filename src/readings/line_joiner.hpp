@@ -16,10 +16,13 @@ public:
     struct Line {
         std::string_view text;  // without its line feed; valid until the next call
         bool tooLong = false;   // only the first longestLine bytes of a longer line
+        // The first line since a restart inside a line: it may be the rest of a line whose
+        // start never came, or a whole one; the caller tells them apart by what it expects.
+        bool mayBeRest = false;
     };
 
-    // Forgets the unfinished line (the bytes now come from a new connection); when they begin
-    // inside a line, the bytes up to its line feed are dropped.
+    // Forgets the unfinished line (the bytes now come from a new connection); when they may
+    // begin inside a line, their first line is marked mayBeRest.
     void restart(bool beginsInsideLine);
 
     // Starts on the bytes of the next read; they must stay in place while nextLine uses them.
@@ -34,10 +37,12 @@ public:
 
 private:
     void dropHandedOutLine();
+    Line handOut(std::string_view text, bool tooLong);
 
     std::string_view bytes;
     std::size_t at = 0;
     std::string unfinished;      // the start of a line that no line feed has ended yet
     bool handedOut = false;      // unfinished was handed on as a line: empty it before going on
-    bool skippingLine = false;   // dropping the rest of a line: too long, or begun before the bytes
+    bool skippingLine = false;   // dropping the rest of a line handed on too long
+    bool firstMayBeRest = false; // the next line handed on is the first since a restart inside a line
 };

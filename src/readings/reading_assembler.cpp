@@ -78,6 +78,9 @@ void ReadingAssembler::startConnection(bool beginsInsideLine) {
 // Returns whether the line changed what the readout shows.
 bool ReadingAssembler::takeLine(const LineJoiner::Line& line, UntaggedValues& untagged, ReadingsOfRead& result,
                                 std::chrono::system_clock::time_point now) {
+    // A first line that may have begun before the connect goes without a word, unless it
+    // begins with a channel's tag: only a whole line can, so it began after the clearing read.
+    if (line.mayBeRest && channelOfLine(line.text) == untaggedLine) return false;
     if (line.tooLong) {
         reportTooLongLine(line.text);
         const int channel = channelOfLine(line.text);

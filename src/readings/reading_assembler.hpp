@@ -37,7 +37,8 @@ struct ReadingsOfRead {
 class ReadingAssembler {
 public:
     // Takes the bytes of one read. The first read since a connect forgets what came before it,
-    // and when it begins inside a line, drops that line's rest. Readings are stamped with now.
+    // and when it may begin inside a line, drops its first line unless that begins with a
+    // channel's tag (then it is whole, and its reading too). Readings are stamped with now.
     // Prints the error lines of unreadable, too long and dropped lines or readings.
     ReadingsOfRead feed(const ReadResult& read,
                         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

@@ -27,6 +27,7 @@ void RecentLines::take(const ReadResult& read, std::chrono::system_clock::time_p
     joiner.take(std::string_view(read.bytes.data(), length));
     const std::string time = isoLocalTimeText(now).substr(11, 12);
     while (const std::optional<LineJoiner::Line> line = joiner.nextLine()) {
+        if (line->mayBeRest && channelOfLine(line->text) == untaggedLine) continue;  // as the readings drop it
         std::string_view text = line->text;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         keptLines.push_back({time, consoleSafe(std::string(text)), unreadable(*line)});

@@ -16,7 +16,8 @@ struct ReadResult {
     std::vector<char> bytes;
     std::int32_t count = 0;
     // True when the bytes received before this read (the clearing read's included) did not end
-    // in a line feed, or nothing is known of them yet: the read's first line is then a fragment.
+    // in a line feed, or nothing is known of them yet: the read's first line may then be the
+    // rest of a line whose start was never read.
     bool beginsInsideLine = false;
     // True for the first read since the port was opened: nothing read before it belongs to
     // this connection.

@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t bufferSize = 64 * 1024;
+constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
 
 std::string typeProblem(fs::file_type type) {
     switch (type) {
@@ -43,13 +44,18 @@ bool RecordingReader::open(const std::string& path, std::string& problem) {
     problem = typeProblem(status.type());
     if (!problem.empty()) return false;
     size = fs::file_size(location, error);
+    opened = location;
     file.open(location, std::ios::binary);
     if (error || !file) {
         problem = "it cannot be opened for reading";
         return false;
     }
     std::string header;
-    if (!readLine(header, false) || (header != recordingHeader && header != std::string(recordingHeader) + "\r")) {
+    const bool anyLine = readLine(header, false);
+    // A spreadsheet's save begins with UTF-8's byte order mark and ends its lines with CRLF.
+    if (header.rfind(byteOrderMark, 0) == 0) header.erase(0, std::strlen(byteOrderMark));
+    if (!header.empty() && header.back() == '\r') header.pop_back();
+    if (!anyLine || header != recordingHeader) {
         file.close();
         problem = std::string("its first line is not ") + recordingHeader + ": it is not a recording";
         return false;
@@ -89,12 +95,26 @@ bool RecordingReader::readLine(std::string& line, bool wholeLine) {
     }
 }
 
+void RecordingReader::reportBlank(std::uint64_t line) {
+    ++skipped;
+    report(line, "an empty line");
+}
+
 std::optional<CompleteReading> RecordingReader::next() {
     std::string line;
+    std::optional<std::uint64_t> blankLine;
     while (readLine(line)) {
+        // A blank last line (a spreadsheet's save ends with one) is no row; a blank line with
+        // rows after it is malformed, reported once the next line shows it is not the last.
+        if (blankLine) reportBlank(*blankLine);
+        blankLine.reset();
         if (line.size() > longestLine) {
             ++skipped;
             report(lineNumber, "a line longer than " + std::to_string(longestLine) + " bytes");
+            continue;
+        }
+        if (line.empty() || line == "\r") {
+            blankLine = lineNumber;
             continue;
         }
         RowOutcome row = readRecordingRow(line);
@@ -114,4 +134,10 @@ void RecordingReader::rewind() {
     consumed = headerBytes;
     lineNumber = 1;
     skipped = 0;
+}
+
+bool RecordingReader::grewPastRead() const {
+    std::error_code error;
+    const std::uintmax_t now = fs::file_size(opened, error);
+    return !error && now > consumed;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -24,7 +25,8 @@ public:
     explicit RecordingReader(ProblemReport report);
 
     // Opens the file and checks that it is a recording: a regular file (not a folder, a FIFO
-    // or a device) whose first line is the recorder's header. False with the reason in problem.
+    // or a device) whose first line is the recorder's header (after a UTF-8 byte order mark,
+    // before a carriage return, as a spreadsheet saves it). False with the reason in problem.
     bool open(const std::string& path, std::string& problem);
 
     // The next good row as a reading stamped with its recorded time; empty at the end of the
@@ -38,6 +40,9 @@ public:
     // the open (a file that grows reads past it).
     std::uint64_t bytesRead() const { return consumed; }
     std::uint64_t fileSize() const { return size; }
+    // At the end of the file: whether it has grown past what was read (it is being written
+    // to), so that the rows added were not read.
+    bool grewPastRead() const;
     // Rows skipped as malformed since the open or the last rewind.
     std::uint64_t skippedRows() const { return skipped; }
 
@@ -47,9 +52,11 @@ private:
     // header of a file that may have no line feed at all).
     bool readLine(std::string& line, bool wholeLine = true);
     bool fillBuffer();
+    void reportBlank(std::uint64_t line);
 
     ProblemReport report;
     std::ifstream file;
+    std::filesystem::path opened;
     std::vector<char> buffer;
     std::size_t bufferStart = 0;
     std::size_t bufferEnd = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text/console_text.hpp"
+#include "text/counted_text.hpp"
 #include "outlets/csv/reading_recorder.hpp"
 #include "readings/local_time_text.hpp"
 #include "readings/volts_text.hpp"
@@ -46,8 +47,7 @@ RowOutcome readRecordingRow(std::string_view line) {
     }
     const std::vector<std::string_view> fields = splitFields(line);
     if (fields.size() != fieldsPerRow)
-        return malformed(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                         ", a row has 5 (time,C1,C2,C3,C4)");
+        return malformed(countedText(fields.size(), "field") + ", a row has 5 (time,C1,C2,C3,C4)");
     RowOutcome outcome;
     const auto when = instantOfTimeText(fields[0]);
     if (!when) return malformed("the time " + quoted(fields[0]) + " does not parse");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "text/console_text.hpp"
+#include "text/counted_text.hpp"
 #include "readings/local_time_text.hpp"
 
 namespace {
@@ -17,12 +18,15 @@ std::string heldBackRowsLine(std::uint64_t count) {
 // a year's wait.
 constexpr std::chrono::hours longestGap{24};
 
-std::string speedText(unsigned speed) { return speed == 1 ? "its own pace" : "x" + std::to_string(speed); }
+std::string speedText(unsigned speed) {
+    if (speed == ReplayPlayer::unpaced) return "full speed";
+    return speed == 1 ? "its own pace" : "x" + std::to_string(speed);
+}
 
 }  // namespace
 
 ReplayPlayer::ReplayPlayer(unsigned replaySpeed, std::ostream& consoleStream)
-    : speed(std::clamp(replaySpeed, slowestSpeed, fastestSpeed)),
+    : speed(replaySpeed == unpaced ? unpaced : std::clamp(replaySpeed, slowestSpeed, fastestSpeed)),
       console(consoleStream),
       rowReports(consoleStream, heldBackRowsLine),
       reader([this](std::uint64_t line, const std::string& problem) { reportRow(line, problem); }) {}
@@ -83,20 +87,25 @@ void ReplayPlayer::readNext() {
     const auto gap = std::clamp<std::chrono::system_clock::duration>(pending->completedAt - previousTime,
                                                                       std::chrono::system_clock::duration::zero(),
                                                                       longestGap);
-    pendingDue += std::chrono::duration_cast<Clock::duration>(gap) / speed;
+    if (speed != unpaced) pendingDue += std::chrono::duration_cast<Clock::duration>(gap) / speed;
 }
 
 void ReplayPlayer::end() {
     current = State::ended;
     rowReports.reportAllHeldBack();
     const std::uint64_t skipped = reader.skippedRows();
-    console << "Replay of " << fileName << " ended: " << playedCount << (playedCount == 1 ? " reading, " : " readings, ")
-            << skipped << (skipped == 1 ? " row skipped" : " rows skipped") << std::endl;
+    console << "Replay of " << fileName << " ended: " << countedText(playedCount, "reading") << ", "
+            << countedText(skipped, "row skipped", "rows skipped") << std::endl;
+    // Followed, the file's end would be a guess; the rows played are those it held when read.
+    if (reader.grewPastRead())
+        console << "Replay of " << fileName << ": the file grew while it played; the rows after its first "
+                << reader.bytesRead() << " bytes were not played" << std::endl;
 }
 
-std::vector<CompleteReading> ReplayPlayer::takeDue(Clock::time_point now) {
+std::vector<CompleteReading> ReplayPlayer::takeDue(Clock::time_point now, std::size_t most) {
     std::vector<CompleteReading> due;
-    while (current == State::playing && pending && pendingDue <= now && due.size() < mostPerTake) {
+    most = std::min(most, mostPerTake);
+    while (current == State::playing && pending && (speed == unpaced || pendingDue <= now) && due.size() < most) {
         due.push_back(*pending);
         last = *pending;
         ++playedCount;

@@ -21,11 +21,14 @@ public:
 
     static constexpr unsigned slowestSpeed = 1;
     static constexpr unsigned fastestSpeed = 1000;
+    // Not at the rows' pace: every row is due at once (a backfill, as fast as the outlets take it).
+    static constexpr unsigned unpaced = 0;
     // Readings handed out by one takeDue at most: a caller that has fallen behind takes them
     // in batches, and can stop between two when its time is up.
     static constexpr std::size_t mostPerTake = 1000;
 
     // Console lines go to console: malformed rows flood-limited, each reported once per run.
+    // speed: 1 to 1000, or unpaced.
     explicit ReplayPlayer(unsigned speed, std::ostream& console);
 
     // Opens the recording (see RecordingReader::open); stopped before its first row.
@@ -38,9 +41,10 @@ public:
     // Playing: holds the next row back until resumed; paused: resumes with the wait it had left.
     void togglePause(Clock::time_point now);
 
-    // The readings due by now, in order, each stamped with its recorded time; at the last row
-    // the replay ends and the console says so.
-    std::vector<CompleteReading> takeDue(Clock::time_point now);
+    // The readings due by now, in order, most of them at most, each stamped with its recorded
+    // time; at the last row the replay ends and the console says so (and whether the file grew
+    // past the end that was read: those rows are not played).
+    std::vector<CompleteReading> takeDue(Clock::time_point now, std::size_t most = mostPerTake);
 
     // How long until the next row is due; empty unless playing.
     std::optional<Clock::duration> untilNextDue(Clock::time_point now) const;
@@ -53,6 +57,8 @@ public:
     const std::string& name() const { return fileName; }
     // Progress through the file's bytes, 0 to 100.
     unsigned percentDone() const;
+    // The readings played since the start from the first row.
+    std::uint64_t playedReadings() const { return playedCount; }
 
     // What the glass shows while stopped: the file, the speed and what the keys do.
     std::string stoppedText() const;

@@ -30,5 +30,7 @@ private:
     bool pause() override;
 
     ReplayPlayer& player;
+    ReadingFanOut& fanOut;  // its outlets' room decides how many rows a frame plays
     PortlessLink link;
+    bool heldBack = false;  // rows are due, the outlets have no room
 };

@@ -12,6 +12,18 @@ void keepSelectionOnPort(const PortKeeper& keeper, const std::string& selectedPo
                                                  highestPressedIndex);
 }
 
+void selectOpenPort(const PortKeeper& keeper, std::string& selectedPortName) {
+    const Serial_win& serial = keeper.serial();
+    const std::string& open = serial.lastPortName();
+    const PortList ports = serial.listPorts();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (ports[i].first != open) continue;
+        selectedPortIndex = static_cast<std::int32_t>(i);
+        selectedPortName = open;
+        return;
+    }
+}
+
 void runStatusStep(const PortKeeper& keeper, GlassTexts& glass, std::string& selectedPortName) {
     reportAllHeldBackReadingErrors();  // the port is closed: its flood is over
     glass.readout.clear();

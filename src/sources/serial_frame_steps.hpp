@@ -12,6 +12,10 @@ class PortKeeper;
 // selectedPortName.
 void keepSelectionOnPort(const PortKeeper& keeper, const std::string& selectedPortName);
 
+// Puts the selection on the open port when the list has it, so that a disconnect and a
+// connect open that port again whoever opened it (--port at start, the reopen after a wait).
+void selectOpenPort(const PortKeeper& keeper, std::string& selectedPortName);
+
 // Empties the readout, lists the ports with the one a connect will use and what there is to
 // say about the port, and keeps selectedPortName on the selected port.
 void runStatusStep(const PortKeeper& keeper, GlassTexts& glass, std::string& selectedPortName);

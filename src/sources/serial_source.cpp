@@ -22,9 +22,12 @@ bool SerialSource::isLinked() const { return serial.isConnected(); }
 
 void SerialSource::refresh(GlassTexts& glass) {
     if (!serial.isConnected()) {
+        selectionOnOpenPort = false;
         runStatusStep(feed.keeper(), glass, selectedPortName);
         return;
     }
+    if (!selectionOnOpenPort) selectOpenPort(feed.keeper(), selectedPortName);
+    selectionOnOpenPort = true;
     glass.status.clear();
     if (const auto readout = feed.handOut(serial.takeFinishedReads())) glass.readout = composeReadout(*readout);
 }

@@ -30,4 +30,5 @@ private:
     PortFeed feed;
     std::string startPort;
     std::string selectedPortName;
+    bool selectionOnOpenPort = false;  // moved onto the port since it opened
 };

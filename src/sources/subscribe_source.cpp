@@ -7,15 +7,16 @@
 #include "panel/glass_text.hpp"
 #include "mqtt/reading_message.hpp"
 #include "panel/status_line.hpp"
+#include "text/counted_text.hpp"
 
 namespace {
 
 constexpr const char* onlineText = "online";
 
-std::u32string glassString(const std::string& utf8) { return fitLinesToColumns(decodeUtf8(utf8), statusLineColumns); }
+std::u32string glassString(const std::string& utf8) { return wrapToGlass(utf8, statusLineColumns); }
 
 std::string heldBackLine(std::uint64_t count) {
-    return "MQTT: " + std::to_string(count) + " more refused message" + (count == 1 ? "" : "s") + " not shown\n";
+    return "MQTT: " + countedText(count, "more refused message") + " not shown\n";
 }
 
 }  // namespace
@@ -47,8 +48,8 @@ void SubscribeSource::refresh(GlassTexts& glass) {
     std::size_t dropped = 0;
     for (const SubscriberNews& news : subscriber.news(dropped)) take(news);
     if (dropped > 0)
-        console << "MQTT: " << dropped << " reading" << (dropped == 1 ? "" : "s")
-                << " dropped: the panel fell behind the broker" << std::endl;
+        console << "MQTT: " << countedText(dropped, "reading") << " dropped: the panel fell behind the broker"
+                << std::endl;
     refusals.reportHeldBack();
     if (!isLinked()) {
         glass.status = glassString(statusText());
@@ -60,7 +61,7 @@ void SubscribeSource::refresh(GlassTexts& glass) {
     glass.readout = last ? composeReadout({last->hundredths[0], last->hundredths[1], last->hundredths[2],
                                            last->hundredths[3]})
                          : noDataReadout();
-    std::string footnote = target.prefix + " at " + target.hostAndPort() + ": " + std::to_string(shown) + " readings";
+    std::string footnote = target.prefix + " at " + target.hostAndPort() + ": " + countedText(shown, "reading");
     if (refused > 0) footnote += ", " + std::to_string(refused) + " refused";
     glass.footnote = glassString(footnote);
 }

@@ -36,6 +36,12 @@ TEST(CommandLine, UsageNamesEveryExitStatus) {
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
 
+TEST(CommandLine, RefusalIsTheProblemAndAPointerToHelpNotTheUsage) {
+    const std::string problem = parse({"--verbose"}).problem;
+    EXPECT_EQ(refusalText(problem, "tqr350-panel"),
+              "Error: unknown argument '--verbose'\nTry 'tqr350-panel --help' for more information.\n");
+}
+
 TEST(CommandLine, RecordTakesTheNextArgumentAsItsFile) {
     for (const char* path : {"log.csv", "--help", "C:\\logs\\run 1.csv", "-"}) {
         const CommandLine line = parse({"--record", path});
@@ -110,7 +116,7 @@ TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
 
 TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
-        {{"--no-window", "--record", "r.csv"}, "--no-window needs --port NAME"},
+        {{"--no-window", "--record", "r.csv"}, "--no-window needs --port NAME or --replay FILE"},
         {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"},
         {{"--no-window", "--list"}, "--list takes no other argument"},
         {{"--mqtt-ca", "ca.pem"}, "--mqtt-ca needs --publish URL or --subscribe URL"},
@@ -158,6 +164,12 @@ TEST(CommandLine, ReplayTakesAFileAndASpeedFromOneToAThousand) {
     EXPECT_EQ(line.replaySpeed, 1000u);
     EXPECT_EQ(parse({"--replay", "r.csv"}).replaySpeed, 1u);
     EXPECT_EQ(parse({"--speed", "1", "--replay", "r.csv"}).replaySpeed, 1u);
+    // Without a window: a backfill into the outlets, at --speed N or as fast as they take it.
+    const CommandLine backfill = parse({"--no-window", "--replay", "r.csv", "--influx", "http://db/write?db=lab"});
+    EXPECT_EQ(backfill.action, CommandAction::RunLogger);
+    EXPECT_FALSE(backfill.speedText);
+    EXPECT_EQ(parse({"--replay", "r.csv", "--no-window", "--speed", "20", "--record", "x.csv"}).action,
+              CommandAction::RunLogger);
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
         {{"--replay"}, "--replay needs a file name"},
         {{"--replay", "a", "--replay", "b"}, "--replay given twice"},
@@ -171,8 +183,10 @@ TEST(CommandLine, ReplayTakesAFileAndASpeedFromOneToAThousand) {
         {{"--replay", "r.csv", "--speed", "2.5"}, "--speed takes a whole number from 1 to 1000, not '2.5'"},
         {{"--replay", "r.csv", "--speed", " 10"}, "--speed takes a whole number from 1 to 1000, not ' 10'"},
         {{"--replay", "r.csv", "--port", "ttyUSB0"}, "--replay takes its readings from the file: it takes no --port"},
-        {{"--replay", "r.csv", "--no-window", "--record", "x.csv"},
-         "--replay plays a recording in the window: it takes no --no-window"}};
+        {{"--replay", "r.csv", "--no-window"},
+         "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"},
+        {{"--replay", "r.csv", "--no-window", "--pictures", "p", "--record", "x.csv"},
+         "--pictures is for the window: --no-window saves no pictures"}};
     for (const auto& [arguments, problem] : cases) {
         const CommandLine refused = parse(arguments);
         EXPECT_EQ(refused.action, CommandAction::Refuse) << problem;

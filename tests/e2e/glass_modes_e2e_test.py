@@ -13,7 +13,7 @@ import tempfile
 import time
 
 from panel_e2e_test import close_and_expect, connect_with, wait_for_start
-from panel_harness import CONNECT_KEY, READOUT_AREA, PanelRun, check, run_cases
+from panel_harness import CONNECT_KEY, READOUT_AREA, PanelRun, check, run_cases, wait_for_lines
 
 MARKS_AREA = (560, 370, 690, 393)     # "REL", "HOLD" at the glass's lower right
 TABLE_AREA = (186, 84, 690, 262)      # the statistics table without the line of its span
@@ -63,8 +63,7 @@ def relative_readout_is_the_difference_and_the_recording_stays_absolute():
                       lambda shot: not shot.same(absolute, READOUT_AREA) and not shot.same(zeros, READOUT_AREA))
         check(back.same(zeros, MARKS_AREA), "the REL mark stays after R again")
         close_and_expect(run, closed_lines=1)
-        with open(record, "rb") as rows:
-            text = rows.read().decode()
+        text = "".join(line.decode() + "\n" for line in wait_for_lines("the recording", record))
         check(",1.06,4.20,2.30,-1.06" in text and ",0.53,2.10,1.15,-0.53" in text,
               "the recording lacks the instrument's values")
         check(",0.00,0.00,0.00,0.00\n" in text, "the recording lacks the zeros")

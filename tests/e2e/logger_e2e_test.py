@@ -14,8 +14,8 @@ import tempfile
 import time
 
 from mqtt_broker import Broker, SilentBroker, Subscriber, check_reading_values
-from panel_harness import WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process
-from recording_e2e_test import HEADER, read_bytes
+from panel_harness import (WAIT, LineLog, PanelRun, Simulator, TestFailure, check, env_path, run_cases, stop_process,
+                           wait_for_lines, wait_until)
 
 PORT = "ttyUSB0"
 PREFIX = "lab/bench1"
@@ -87,10 +87,11 @@ class LoggerRun:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def rows_of(path):
-    lines = read_bytes(path).split(b"\n")
-    check(lines[0] == HEADER and lines[-1] == b"", "not a recording: %r" % lines[:2])
-    return [line.decode().split(",") for line in lines[1:-1]]
+def rows_of(path, count=1):
+    """The rows of a recording another process writes, each as its fields, once the file holds
+    its header and at least count rows, all whole."""
+    lines = wait_for_lines("%d rows in %s" % (count, path), path, count)
+    return [line.decode().split(",") for line in lines]
 
 
 def check_published_as_recorded(readings, rows):
@@ -196,17 +197,17 @@ def logger_waits_for_a_late_port_and_a_late_broker():
         close_all(run, subscriber, broker)
 
 
-# Arguments after the program's name, and the line that refuses them ("tqr350: " lines are the
-# command line's, followed by the usage on stderr; "Error: " lines the publishing's, on stdout).
+# Arguments after the program's name, and the line that refuses them (the command line's on
+# stderr, followed by a line that names --help; the publishing's on stdout).
 REFUSED = [
-    (["--no-window"], b"tqr350: --no-window needs --port NAME"),
-    (["--no-window", "--record", "FILE"], b"tqr350: --no-window needs --port NAME"),
-    (["--no-window", "--port", PORT], b"tqr350: --no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"),
-    (["--no-window", "--no-window", "--port", PORT, "--record", "FILE"], b"tqr350: --no-window given twice"),
-    (["--mqtt-ca", "CA"], b"tqr350: --mqtt-ca needs --publish URL or --subscribe URL"),
-    (["--mqtt-password-file", "PW", "--record", "FILE"], b"tqr350: --mqtt-password-file needs --publish URL or --subscribe URL"),
-    (["--publish"], b"tqr350: --publish needs a URL"),
-    (["--publish", "mqtt://h/p", "--publish", "mqtt://h/q"], b"tqr350: --publish given twice"),
+    (["--no-window"], b"Error: --no-window needs --port NAME"),
+    (["--no-window", "--record", "FILE"], b"Error: --no-window needs --port NAME"),
+    (["--no-window", "--port", PORT], b"Error: --no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"),
+    (["--no-window", "--no-window", "--port", PORT, "--record", "FILE"], b"Error: --no-window given twice"),
+    (["--mqtt-ca", "CA"], b"Error: --mqtt-ca needs --publish URL or --subscribe URL"),
+    (["--mqtt-password-file", "PW", "--record", "FILE"], b"Error: --mqtt-password-file needs --publish URL or --subscribe URL"),
+    (["--publish"], b"Error: --publish needs a URL"),
+    (["--publish", "mqtt://h/p", "--publish", "mqtt://h/q"], b"Error: --publish given twice"),
     (["--publish", "http://h/p"], b"Error: Cannot publish to http://h/p: the scheme 'http' is neither mqtt:// nor mqtts://"),
     (["--publish", "mqtt:///p"], b"Error: "),
     (["--publish", "mqtt://h"], b"Error: "),
@@ -223,8 +224,8 @@ REFUSED = [
      b"Error: Cannot read the password file FIFO: it is not a regular file"),
     (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT", "--mqtt-key", "OPEN_KEY"],
      b"Error: Cannot use the key OPEN_KEY: it is readable by others (mode 0644); chmod 600 OPEN_KEY"),
-    (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT"], b"tqr350: --mqtt-cert needs --mqtt-key FILE, its private key"),
-    (["--publish", "mqtts://h/p", "--ha-discovery"], b"tqr350: --ha-discovery needs --port NAME"),
+    (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT"], b"Error: --mqtt-cert needs --mqtt-key FILE, its private key"),
+    (["--publish", "mqtts://h/p", "--ha-discovery"], b"Error: --ha-discovery needs --port NAME"),
     (["--publish", "mqtt://h/$SYS/x"], b"Error: Cannot publish to mqtt://h/$SYS/x: the topic prefix '$SYS/x' begins with '$'"),
     (["--publish", "mqtt://h/$" + "x" * 70000], b"Error: Cannot publish to mqtt://h/$" + b"x" * 110 + b"...: "),
 ]
@@ -255,7 +256,7 @@ def refused_options_end_the_start():
                 result = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         stdin=subprocess.DEVNULL, env=without_display(), timeout=WAIT)
                 said = (result.stdout + result.stderr).split(b"\n")
-                refusal = [text for text in said if text.startswith(b"tqr350: ") or text.startswith(b"Error: ")]
+                refusal = [text for text in said if text.startswith(b"Error: ")]
                 # An echo of what was typed is cut to a line's length.
                 if (result.returncode != 2 or len(refusal) != 1 or not refusal[0].startswith(line)
                         or len(refusal[0]) > 400 or os.path.exists(os.path.join(work, "rows.csv"))):
@@ -315,8 +316,42 @@ def logger_publishes_each_limit_change_to_alarms():
         close_all(run, subscriber, broker)
 
 
+def logger_gives_one_alarm_for_a_value_hovering_at_an_end():
+    """C1 alternating 2.01 / 2.00 against --limit C1=1.00:2.00 (its dead band by default
+    0.01 V): one line and one alarm on leaving, none while it hovers, and one return once C1
+    is well inside."""
+    broker = Broker()
+    subscriber = run = None
+    alarms = PREFIX + "/alarms"
+    try:
+        subscriber = Subscriber(broker.start(), PREFIX + "/#")
+        inside = "1.53,2.10,1.15,-0.59"
+        run = LoggerRun(["--limit", "C1=1.00:2.00", "--publish", broker.url(PREFIX)], start=inside)
+        run.stdout.wait_for(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode())
+        subscriber.wait_for_readings(READINGS, 3)
+        run.simulator.command("pause")
+        hovering = lambda: [r for r in subscriber.readings(READINGS) if r["C1"] in (2.00, 2.01)]
+        burst = "".join("A %s\\r\\nB 2.10\\r\\nC 1.15\\r\\nD -0.59\\r\\n" % value for value in ("2.01", "2.00"))
+        for chunk in range(1, 6):  # a few at a time, each taken before the next
+            run.simulator.command("raw " + burst * 10)
+            wait_until("%d hovering readings" % (20 * chunk), lambda: len(hovering()) >= 20 * chunk)
+        run.simulator.command("values " + inside)
+        run.simulator.command("resume")
+        run.stdout.wait_for(b"C1 back within 1.00..2.00 V")
+        changes = subscriber.wait_for_readings(alarms, 2)
+        check([(change["state"], change["value"]) for change in changes] == [("above", 2.01), ("within", 1.53)],
+              "expected one alarm and one return, got %r" % subscriber.payloads(alarms))
+        limit_lines = [line for line in run.stdout.snapshot() if line.startswith(b"C1 ")]
+        check(limit_lines == [b"C1 above 2.00 V: 2.01 V", b"C1 back within 1.00..2.00 V"],
+              "unexpected limit lines %r" % limit_lines[:10])
+        run.end_with(signal.SIGTERM)
+    finally:
+        close_all(run, subscriber, broker)
+
+
 CASES = {case.__name__: case for case in [logger_publishes_and_records_until_sigterm,
                                           logger_publishes_each_limit_change_to_alarms,
+                                          logger_gives_one_alarm_for_a_value_hovering_at_an_end,
                                           logger_waits_for_a_late_port_and_a_late_broker,
                                           refused_options_end_the_start, panel_publishes_what_it_shows,
                                           logger_ends_at_once_beside_a_silent_broker,

@@ -16,15 +16,16 @@ import tempfile
 from decimal import ROUND_HALF_UP, Decimal, localcontext
 from fractions import Fraction
 
-from panel_harness import WAIT, check, env_path, run_cases, wait_until
+from panel_harness import WAIT, check, env_path, point_port_entry_nowhere, run_cases, wait_for_lines
 from logger_e2e_test import LoggerRun, without_display
-from recording_e2e_test import HEADER, read_bytes
 
 PORT = "ttyUSB0"
 # Counting up a hundredth a burst from here, C1 crosses 2.00 and C2 comes up through -1.50.
 START = "1.95,-1.55,0.53,2.10"
 LIMITS = ["--limit", "C1=:2.0", "--limit", "C2=-1.5:", "--limit", "C4=-1:1"]
-BANDS = {0: (None, Fraction(2)), 1: (Fraction(-3, 2), None), 3: (Fraction(-1), Fraction(1))}
+# Each band with its dead band by default: 0.01 V for an open band, else 1 % of the width.
+BANDS = {0: (None, Fraction(2), Fraction(1, 100)), 1: (Fraction(-3, 2), None, Fraction(1, 100)),
+         3: (Fraction(-1), Fraction(1), Fraction(2, 100))}
 
 
 class MeasuredLoggerRun(LoggerRun):
@@ -41,10 +42,9 @@ class MeasuredLoggerRun(LoggerRun):
         self.stdout.wait_closed()
         check(status == 0, "exit status %s; stderr:\n%s" % (status, self.stderr.dump()))
 
-    def rows(self):
-        lines = read_bytes(self.csv).split(b"\n")
-        check(lines[0] == HEADER and lines[-1] == b"", "not a recording: %r" % lines[:2])
-        return [[Fraction(value) for value in line.decode().split(",")[1:]] for line in lines[1:-1]]
+    def rows(self, count=1):
+        lines = wait_for_lines("%d rows recorded" % count, self.csv, count)
+        return [[Fraction(value) for value in line.decode().split(",")[1:]] for line in lines]
 
 
 def rounded(value, places):
@@ -83,14 +83,20 @@ def volts(value):
 
 
 def limit_lines(rows, bands=BANDS):
-    """What the console says as the recorded values cross the bands, each channel starting within."""
+    """What the console says as the recorded values cross the bands, each channel starting within
+    and coming back once inside by the dead band."""
     lines, places = [], {}
     for row in rows:
-        for channel, (low, high) in bands.items():
+        for channel, (low, high, dead) in bands.items():
             value = row[channel]
+            was = places.get(channel, "within")
             place = "above" if high is not None and value > high else "below" if low is not None and value < low \
                 else "within"
-            if place == places.get(channel, "within"):
+            if place == "within" and was == "above" and value > high - dead:
+                place = "above"
+            if place == "within" and was == "below" and value < low + dead:
+                place = "below"
+            if place == was:
                 continue
             places[channel] = place
             name = "C%d" % (channel + 1)
@@ -127,7 +133,7 @@ def summary_and_limit_lines_say_what_the_recording_says():
     try:
         run.stdout.wait_for(b"C2 back within -1.50.. V")
         run.stdout.wait_for(b"C1 above 2.00 V: 2.01 V")
-        wait_until("40 rows", lambda: len(read_bytes(run.csv).split(b"\n")) > 42)
+        run.rows(40)
         run.end()
         rows = run.rows()
         check(printed(run.stdout, r"C2 below ")[:1] == ["C2 below -1.50 V: %s V" % volts(rows[0][1])],
@@ -142,6 +148,8 @@ def lost_port_gives_its_summary_after_its_last_reading():
     "Closed ttyUSB0 port" and counts every reading recorded before the loss."""
     run = MeasuredLoggerRun(["--hangup-after", "25"])
     try:
+        run.stdout.wait_for(("Serial_win::clear() %s port" % PORT).encode())
+        point_port_entry_nowhere(run.port_root, PORT)
         run.stdout.wait_for(b"Waiting for " + PORT.encode())
         rows = run.rows()
         run.end()
@@ -163,6 +171,7 @@ def refused_limits_end_the_start():
             ("C5=0:1", "--limit C5=0:1: the channel is C1, C2, C3 or C4, not 'C5'"),
             ("C1=0.125:1", "--limit C1=0.125:1: '0.125' has more than two decimals (readings are in hundredths)"),
             ("C1=0:1 C1=1:2", "--limit C1 given twice"),
+            ("C1=1:2/0.53", "--limit C1=1:2/0.53: the dead band 0.53 is more than half the band's width 1.00"),
         ]
         for program, folders in ((env_path("TQR350_DEMO"), [work, work]), (env_path("TQR350_PANEL"), [])):
             for limits, problem in cases:

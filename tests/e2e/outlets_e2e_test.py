@@ -294,14 +294,14 @@ def victoria_metrics_keeps_every_reading_across_a_restart():
 
 # Arguments after the program's name, and the start of the one line that refuses them.
 REFUSED = [
-    (["--metrics"], b"tqr350: --metrics needs [HOST:]PORT"),
+    (["--metrics"], b"Error: --metrics needs [HOST:]PORT"),
     (["--metrics", "0"], b"Error: --metrics takes [HOST:]PORT, not '0'"),
     (["--metrics", "65536"], b"Error: --metrics takes [HOST:]PORT"),
     (["--metrics", "host:"], b"Error: --metrics takes [HOST:]PORT"),
     (["--metrics", "a b:9400"], b"Error: --metrics takes [HOST:]PORT"),
     (["--metrics", "192.0.2.1:9400"], b"Error: Cannot serve metrics on 192.0.2.1:9400: "),
-    (["--influx"], b"tqr350: --influx needs a URL"),
-    (["--influx-token-file", "TOKEN"], b"tqr350: --influx-token-file needs --influx URL"),
+    (["--influx"], b"Error: --influx needs a URL"),
+    (["--influx-token-file", "TOKEN"], b"Error: --influx-token-file needs --influx URL"),
     (["--influx", "ftp://h/write?db=lab"], b"Error: --influx ftp://h/write?db=lab must start with http:// or https://"),
     (["--influx", "http://h/query?db=lab"], b"Error: --influx http://h/query?db=lab must end in /write?db=NAME"),
     (["--influx", "http://h"], b"Error: --influx http://h needs a path"),
@@ -350,7 +350,7 @@ def refused_options_end_the_start():
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                         env=environment, timeout=WAIT)
                 said = (result.stdout + result.stderr).split(b"\n")
-                refusal = [text for text in said if text.startswith(b"tqr350: ") or text.startswith(b"Error: ")]
+                refusal = [text for text in said if text.startswith(b"Error: ")]
                 if (result.returncode != 2 or len(refusal) != 1 or not refusal[0].startswith(line)
                         or b"ret-token" in result.stdout + result.stderr
                         or os.path.exists(os.path.join(work, "rows.csv"))):

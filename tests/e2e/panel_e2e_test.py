@@ -6,11 +6,12 @@ Usage: panel_e2e_test.py CASE   (the test registration runs each case as its own
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
 
-from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON, READOUT_AREA,
+from panel_harness import (CONNECT_KEY, hang_up_for_good, DISPLAY_AREA, LINK_BUTTON, READOUT_AREA,
                            STATUS_AREA, WAIT, PanelRun, TestFailure, check, closing_is_last, env_path, run_cases,
                            wait_until)
 
@@ -150,7 +151,7 @@ def instrument_hang_up():
         start = wait_for_start(run)
         connect_with(run, CONNECT_KEY)
 
-        run.simulator.command("hangup")
+        hang_up_for_good(run.simulator, run.port_root, run.port_name)
         check(run.simulator.process.wait(60) == 0, "the simulator did not end after hanging up")
         # The failed read is reported once, then the port is closed as DISCONNECT closes it, and
         # the panel waits for it under the port list.
@@ -254,6 +255,48 @@ def close_ends_without_another_read():
         run.close()
 
 
+def end_shape(log, closed_line):
+    """The lines from the port's closing line to the end, with every number masked (the
+    statistics count what came before the end)."""
+    lines = log.snapshot()
+    check(closed_line in lines, "no closing line; the panel said:\n" + log.dump())
+    tail = lines[len(lines) - 1 - lines[::-1].index(closed_line):]
+    return [re.sub(rb"\d+(\.\d+)?", b"N", line) for line in tail]
+
+
+def signals_end_as_a_close_does():
+    """SIGTERM (a logout, a service stop) and SIGINT (Ctrl+C) end the panel as its window's
+    close does: status 0, the port closed once, its statistics, the same lines in the same
+    order."""
+    ends = {}
+    for end in ("close", signal.SIGTERM, signal.SIGINT):
+        run = PanelRun(FIRST_VALUES, ["--port", PanelRun.port_name])
+        try:
+            run.stdout.wait_for(run.connect_line())
+            run.wait_for_steady_readout()
+            if end == "close":
+                status = run.close_window()
+            else:
+                run.panel.send_signal(end)
+                try:
+                    status = run.panel.wait(WAIT)
+                except subprocess.TimeoutExpired:
+                    raise TestFailure("the panel did not end on %s" % end.name)
+                run.stdout.wait_closed()
+                run.stderr.wait_closed()
+            name = end if end == "close" else end.name
+            check(status == 0, "%s: exit status %s; stderr:\n%s" % (name, status, run.stderr.dump()))
+            check(run.stdout.count(run.closed_line()) == 1 and closing_is_last(run.stdout, run.closed_line()),
+                  "%s: the closing line and its statistics are not the last lines:\n%s" % (name, run.stdout.dump()))
+            check(any(line.startswith(b"Statistics ") for line in run.stdout.snapshot()),
+                  "%s: no statistics lines:\n%s" % (name, run.stdout.dump()))
+            ends[name] = end_shape(run.stdout, run.closed_line())
+        finally:
+            run.close()
+    for name in ("SIGTERM", "SIGINT"):
+        check(ends[name] == ends["close"], "%s ended with %r, a close with %r" % (name, ends[name], ends["close"]))
+
+
 def demo_refuses_bad_arguments():
     demo = env_path("TQR350_DEMO")
     not_a_folder = os.path.abspath(__file__)
@@ -276,6 +319,7 @@ CASES = {
     "unsafe_bytes_are_escaped": unsafe_bytes_are_escaped,
     "flood_is_held_back": flood_is_held_back,
     "close_ends_without_another_read": close_ends_without_another_read,
+    "signals_end_as_a_close_does": signals_end_as_a_close_does,
 }
 
 if __name__ == "__main__":

@@ -77,6 +77,37 @@ def wait_until(what, predicate, timeout=WAIT, interval=0.1):
         time.sleep(interval)
 
 
+# The first line of every recording.
+RECORDING_HEADER = b"time,C1,C2,C3,C4\n"
+
+
+def complete_lines(path, start=b""):
+    """The lines after start of a file another process writes, once what is there is whole:
+    None while the file is missing, still shorter than start (its header, or all it held
+    before), or its last line not yet ended. A beginning other than start fails at once."""
+    try:
+        with open(path, "rb") as stream:
+            data = stream.read()
+    except FileNotFoundError:
+        return None
+    if len(data) < len(start) and start.startswith(data):
+        return None
+    check(data.startswith(start), "%s does not begin with %r: %r" % (path, start[:100], data[:200]))
+    rest = data[len(start):]
+    if rest and not rest.endswith(b"\n"):
+        return None
+    return rest.split(b"\n")[:-1]
+
+
+def wait_for_lines(what, path, count=0, start=RECORDING_HEADER, timeout=WAIT):
+    """Waits until the file holds start and at least count whole lines after it, its last line
+    ended (see complete_lines); returns all of those lines, without their line ends."""
+    def attempt():
+        lines = complete_lines(path, start)
+        return [lines] if lines is not None and len(lines) >= count else None
+    return wait_until(what, attempt, timeout)[0]
+
+
 def line_count(path):
     """How many lines a file holds so far; 0 before it is made."""
     try:
@@ -84,6 +115,24 @@ def line_count(path):
             return stream.read().count(b"\n")
     except FileNotFoundError:
         return 0
+
+
+def point_port_entry_nowhere(port_root, name):
+    """Leaves the port's device entry pointing nowhere, as a device unplugged leaves it. Left
+    to the terminal's own path once the simulator has hung up, the entry would lead to
+    whichever terminal another process is given that number next, and the program would take
+    that one for the instrument coming back. Done while the port is open, it changes nothing
+    for the open port, and no program can open the number once it is free."""
+    link = os.path.join(port_root, "dev", name)
+    spare = link + ".moving"
+    os.symlink(os.path.join(port_root, "dev", ".unplugged-" + name), spare)
+    os.replace(spare, link)
+
+
+def hang_up_for_good(simulator, port_root, name):
+    """The simulator hangs up, its port's entry first pointed nowhere."""
+    point_port_entry_nowhere(port_root, name)
+    simulator.command("hangup")
 
 
 def env_path(name):
@@ -374,7 +423,7 @@ class PanelRun:
         self.environment = dict(os.environ, DISPLAY=self.display.name)
         self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate,
                                    simulator_options)
-        port_root = os.path.join(self.work, "port")
+        self.port_root = port_root = os.path.join(self.work, "port")
         subprocess.run([env_path("TQR350_PREPARE_TREE"), port_root, self.simulator.terminal, self.port_name],
                        check=True, timeout=60)
         self.port_tree_ready(port_root)

@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 from panel_e2e_test import close_and_expect, connect_with, wait_for_start
-from panel_harness import (CONNECT_KEY, DISCONNECT_KEY, STATUS_AREA, PanelRun, Simulator, check, env_path,
+from panel_harness import (CONNECT_KEY, hang_up_for_good, DISCONNECT_KEY, STATUS_AREA, PanelRun, Simulator, check, env_path,
                            run_cases)
 from recording_e2e_test import HEADER, read_bytes, wait_for_rows
 
@@ -98,7 +98,7 @@ def port_removed_while_not_connected_moves_the_selection():
 
 def hang_up(run):
     """The instrument hangs up while connected: the panel closes the port and waits for it."""
-    run.simulator.command("hangup")
+    hang_up_for_good(run.simulator, run.port_root, run.port_name)
     check(run.simulator.process.wait(60) == 0, "the simulator did not end after hanging up")
     run.stderr.wait_for(READ_ERROR)
     run.stdout.wait_for(run.closed_line())
@@ -218,6 +218,46 @@ def list_with_and_without_ports():
         shutil.rmtree(work, ignore_errors=True)
 
 
+class TwoInstrumentsRun(PortTreeRun):
+    """ttyUSB0 and ttyUSB1 listed at start, each with an instrument of its own; the second
+    simulator plays ttyUSB1 with second_values."""
+
+    def __init__(self, values, second_values, panel_arguments=()):
+        self.second = Simulator(env_path("TQR350_SIMULATOR"), second_values, dict(os.environ))
+        try:
+            super().__init__(values, panel_arguments)
+        except BaseException:
+            self.second.close()
+            raise
+
+    def port_tree_ready(self, port_root):
+        super().port_tree_ready(port_root)
+        self.plug_in(self.second.terminal, "ttyUSB1")
+
+    def close(self):
+        super().close()
+        self.second.close()
+
+
+def port_option_moves_the_selection_to_its_port():
+    """--port ttyUSB1, listed after ttyUSB0: the selection follows the port that --port opened,
+    so DISCONNECT then CONNECT opens ttyUSB1 again, not the first port of the list."""
+    run = TwoInstrumentsRun(FIRST_VALUES, SECOND_VALUES, ["--port", "ttyUSB1"])
+    try:
+        run.stdout.wait_for(b"Serial_win::clear() ttyUSB1 port")
+        run.wait_for_steady_readout()
+        run.click(DISCONNECT_KEY)
+        run.stdout.wait_for(b"Closed ttyUSB1 port")
+        run.wait_for_screen("the port list", lambda shot: run.status_shown(shot) and run.green_button_shown(shot))
+        run.click(CONNECT_KEY)
+        run.stdout.wait_for_count(b"Serial_win::clear() ttyUSB1 port", 2)
+        run.wait_for_steady_readout()
+        check(run.stdout.count(run.connect_line()) == 0, "ttyUSB0 was opened:\n" + run.stdout.dump())
+        check(run.close_window() == 0, "the panel failed: %s" % run.stderr.dump())
+    finally:
+        run.close()
+
+
 CASES = {
     "port_added_after_start_shows_and_opens": port_added_after_start_shows_and_opens,
     "port_removed_while_not_connected_moves_the_selection": port_removed_while_not_connected_moves_the_selection,
@@ -226,6 +266,7 @@ CASES = {
     "disconnect_during_the_wait_ends_it": disconnect_during_the_wait_ends_it,
     "port_option_waits_for_a_late_port": port_option_waits_for_a_late_port,
     "list_with_and_without_ports": list_with_and_without_ports,
+    "port_option_moves_the_selection_to_its_port": port_option_moves_the_selection_to_its_port,
 }
 
 if __name__ == "__main__":

@@ -17,8 +17,9 @@ import sys
 import tempfile
 
 from panel_e2e_test import DECODER_ERROR, Markers, close_and_expect, connect_with, wait_for_start
-from panel_harness import CONNECT_KEY, DISPLAY_AREA, WAIT, PanelRun, check, run_cases, wait_until
-from recording_e2e_test import HEADER, ROW
+from panel_harness import (CONNECT_KEY, DISPLAY_AREA, RECORDING_HEADER, WAIT, PanelRun, check, complete_lines, run_cases,
+                           wait_for_lines, wait_until)
+from recording_e2e_test import ROW
 
 # The four channel lines of the readout, C1 to C4 (left, top, right, bottom).
 CHANNEL_ROWS = [(185, 95 + 73 * i, 476, 168 + 73 * i) for i in range(4)]
@@ -47,22 +48,25 @@ class RecordedRun:
             shutil.rmtree(self.work, ignore_errors=True)
             raise
 
-    def rows(self):
-        """The rows so far, each the four values in hundredths; every row whole."""
-        with open(self.log, "rb") as log:
-            data = log.read()
-        if not data:
-            return []
-        check(data.startswith(HEADER + b"\n") and data.endswith(b"\n"), "not a whole recording: %r" % data[-120:])
-        rows = []
-        for line in data.split(b"\n")[1:-1]:
-            match = ROW.fullmatch(line)
-            check(match is not None, "not a whole row: %r" % line)
-            rows.append(tuple(hundredths(value) for value in match.group(2).split(b",")[1:]))
-        return rows
+    @staticmethod
+    def _values(line):
+        """A row as the four values in hundredths; it must be whole."""
+        match = ROW.fullmatch(line)
+        check(match is not None, "not a whole row: %r" % line)
+        return tuple(hundredths(value) for value in match.group(2).split(b",")[1:])
+
+    def rows(self, count=1, what="a whole recording", timeout=WAIT):
+        """The rows, once the file holds its header and at least count rows, all whole."""
+        return [self._values(line) for line in wait_for_lines(what, self.log, count, timeout=timeout)]
+
+    def rows_so_far(self):
+        """The rows if the file is whole right now; none before its first row or while a row is
+        being written."""
+        lines = complete_lines(self.log, RECORDING_HEADER)
+        return [] if lines is None else [self._values(line) for line in lines]
 
     def wait_for_rows(self, what, count, timeout=WAIT):
-        return wait_until(what, lambda: len(self.rows()) >= count and self.rows(), timeout)
+        return self.rows(count, what, timeout)
 
     def bursts_sent(self, timeout=WAIT):
         """Asks the simulator how many bursts it has sent; the answer comes once the commands
@@ -172,7 +176,7 @@ def exact_values_on_screen_and_in_file():
         for index, (plain, exact, expected) in enumerate(pairs):
             if index > 0:
                 run.simulator.command("values " + plain)
-            wait_until("rows of %s" % plain, lambda: recorded.rows()[-1:] == [expected])
+            wait_until("rows of %s" % plain, lambda: recorded.rows_so_far()[-1:] == [expected])
             reference = run.wait_for_steady_readout()
             run.simulator.command("values " + exact)
             count = len(recorded.rows())

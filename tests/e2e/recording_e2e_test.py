@@ -14,9 +14,10 @@ import sys
 import tempfile
 
 from panel_e2e_test import Markers, close_and_expect, connect_with, wait_for_start
-from panel_harness import CONNECT_KEY, READOUT_AREA, PanelRun, check, env_path, run_cases, wait_until
+from panel_harness import (CONNECT_KEY, READOUT_AREA, RECORDING_HEADER, PanelRun, check, complete_lines, env_path,
+                           run_cases, wait_until)
 
-HEADER = b"time,C1,C2,C3,C4"
+HEADER = RECORDING_HEADER.rstrip(b"\n")
 ROW = re.compile(rb"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)((?:,-?\d+\.\d\d){4})")
 FIRST_VALUES = "1.50,2.25,-0.50,10.00"
 FIRST_ROW_VALUES = b",1.50,2.25,-0.50,10.00"
@@ -32,30 +33,34 @@ def read_bytes(path):
         return log.read()
 
 
-def recorded_rows(path, kept=b""):
-    """The rows after kept (what the file held before), each checked to be a whole row."""
-    data = read_bytes(path)
-    check(data.startswith(kept), "the earlier contents were not kept: %r" % data[:200])
-    data = data[len(kept):]
-    check(data == b"" or data.endswith(b"\n"), "the file ends in part of a row: %r" % data[-120:])
+def whole_rows(lines):
+    """Each line checked to be a whole row, as (time, values)."""
     rows = []
-    for line in data.split(b"\n")[:-1]:
+    for line in lines:
         match = ROW.fullmatch(line)
         check(match is not None, "not a whole row: %r" % line)
         rows.append((match.group(1).decode(), match.group(2)))
     return rows
 
 
+def recorded_rows(path, kept=b""):
+    """The rows after kept (what the file held before) of a file that no process writes any
+    more: it must end with a whole row."""
+    data = read_bytes(path)
+    check(data.startswith(kept), "the earlier contents were not kept: %r" % data[:200])
+    data = data[len(kept):]
+    check(data == b"" or data.endswith(b"\n"), "the file ends in part of a row: %r" % data[-120:])
+    return whole_rows(data.split(b"\n")[:-1])
+
+
 def wait_for_rows(what, path, kept, predicate):
+    """Waits until the file that the panel writes begins with kept and the whole rows after it
+    satisfy predicate; returns them."""
     def attempt():
-        if not os.path.exists(path):
+        lines = complete_lines(path, kept)
+        if lines is None:
             return None
-        # A file made a moment ago may not hold all of kept yet (its header is written just
-        # after it is created): that is not yet a file to judge.
-        data = read_bytes(path)
-        if len(data) < len(kept) and kept.startswith(data):
-            return None
-        rows = recorded_rows(path, kept)
+        rows = whole_rows(lines)
         return rows if predicate(rows) else None
     return wait_until(what, attempt)
 
@@ -96,7 +101,7 @@ def check_recording(log):
         markers = Markers(run)
         markers.pass_one()
         shown = run.wait_for_steady_readout()
-        before = len(recorded_rows(log, header))
+        before = len(wait_for_rows("the rows so far", log, header, lambda rows: True))
         for command in ["raw A 1\\r\\nB 2\\r\\n", "burst bad-line"]:
             run.simulator.command(command)
             markers.pass_one()

@@ -188,8 +188,11 @@ def refused_files_end_the_start():
             (["--replay", recording, "--speed", "2.5"], b"--speed takes a whole number from 1 to 1000"),
             (["--speed", "10"], b"--speed needs --replay FILE"),
             (["--replay", recording, "--port", "ttyUSB0"], b"it takes no --port"),
-            (["--replay", recording, "--no-window", "--record", os.path.join(work, "r.csv")],
-             b"it takes no --no-window"),
+            # Without a window it needs an outlet, and refuses the same files.
+            (["--replay", recording, "--no-window"], b"--no-window needs --record FILE"),
+            (["--no-window", "--replay", recording, "--record", recording],
+             b"--record would write into the file played"),
+            (["--no-window", "--replay", work, "--record", os.path.join(work, "r.csv")], b"it is a folder"),
         ]
         environment = dict(os.environ)
         environment.pop("DISPLAY", None)

@@ -23,7 +23,8 @@ from replay_e2e_test import ReplayRun, ended_line, write_rows
 NAME = "bench.csv"
 ROWS = 60
 LIMITS = ["--limit", "C1=:0.60", "--limit", "C3=-1.17:"]
-BANDS = {0: (None, Fraction(60, 100)), 2: (Fraction(-117, 100), None)}
+# Each with the dead band an open-ended band gets by default.
+BANDS = {0: (None, Fraction(60, 100), Fraction(1, 100)), 2: (Fraction(-117, 100), None, Fraction(1, 100))}
 
 
 def hundredths_of_row(i):
@@ -46,14 +47,17 @@ def file_rows():
 
 def band_changes(rows, bands):
     """(channel, state, value) each time a channel leaves its band or comes back, as the broker's
-    alarms give them; each channel starts within."""
+    alarms give them; each channel starts within and comes back once inside by the dead band."""
     changes, places = [], {}
     for row in rows:
-        for channel, (low, high) in sorted(bands.items()):
+        for channel, (low, high, dead) in sorted(bands.items()):
             value = row[channel]
+            was = places.get(channel, "within")
             place = "above" if high is not None and value > high else "below" if low is not None and value < low \
                 else "within"
-            if place != places.get(channel, "within"):
+            if place == "within" and (was == "above" and value > high - dead or was == "below" and value < low + dead):
+                place = was
+            if place != was:
                 places[channel] = place
                 changes.append(("C%d" % (channel + 1), place, float(value)))
     return changes

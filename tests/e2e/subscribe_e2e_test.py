@@ -16,8 +16,8 @@ from glass_modes_e2e_test import C1_MARK_AREA, reddish_pixels
 from logger_e2e_test import LoggerRun, rows_of, without_display
 from mqtt_broker import Broker, certificate_broker_settings, make_certificates
 from panel_e2e_test import wait_for_start
-from panel_harness import WAIT, check, env_path, run_cases, wait_until
-from recording_e2e_test import HEADER, TIME_ZONE, read_bytes
+from panel_harness import WAIT, check, env_path, run_cases, wait_for_lines, wait_until
+from recording_e2e_test import TIME_ZONE
 from replay_e2e_test import ReplayRun
 
 PREFIX = "lab/bench1"
@@ -60,12 +60,6 @@ def publish(broker, payload, topic=READINGS, retain=False, certificates=None):
                    timeout=WAIT, stdout=subprocess.DEVNULL)
 
 
-def shown_rows(path):
-    """The rows recorded so far; none while the file is missing or still empty (the recorder
-    writes its header with the first row)."""
-    return rows_of(path) if os.path.exists(path) and os.path.getsize(path) > 0 else []
-
-
 def close_all(*parts):
     for part in parts:
         if part:
@@ -87,22 +81,21 @@ def logger_readings_reach_the_panel_exactly_and_in_order():
         logger = LoggerRun(["--record", logged, "--publish", broker.url(PREFIX)])
         panel.stdout.wait_for(logger_status("online"))
         wait_for_linked(panel)
-        wait_until("40 rows logged", lambda: os.path.exists(logged) and len(rows_of(logged)) >= 40)
+        rows_of(logged, 40)
         logger.end_with(signal.SIGTERM)
         panel.stdout.wait_for(logger_status("offline"))
         wait_for_unlinked(panel)
         logged_rows = rows_of(logged)
-        wait_until("every logged row shown", lambda: len(shown_rows(shown)) >= len(logged_rows))
-        check(rows_of(shown) == logged_rows, "the panel's rows differ from the logger's:\n%r\n%r"
-              % (rows_of(shown)[:5], logged_rows[:5]))
+        shown_rows = rows_of(shown, len(logged_rows))
+        check(shown_rows == logged_rows, "the panel's rows differ from the logger's:\n%r\n%r"
+              % (shown_rows[:5], logged_rows[:5]))
         logger.close()
         # A logger that starts again counts its readings from 1: they are shown all the same.
         logger = LoggerRun(["--publish", broker.url(PREFIX)])
         panel.stdout.wait_for_count(logger_status("online"), 2)
         wait_for_linked(panel)
         count = len(logged_rows)
-        wait_until("rows of the second logger", lambda: len(rows_of(shown)) >= count + 10)
-        check(rows_of(shown)[:count] == logged_rows, "the earlier rows changed")
+        check(rows_of(shown, count + 10)[:count] == logged_rows, "the earlier rows changed")
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
         check(b"refused" not in b"".join(panel.stdout.snapshot()), "readings refused:\n%s" % panel.stdout.dump())
     finally:
@@ -134,11 +127,11 @@ def killed_logger_and_restarted_broker():
         wait_until("the lost connection said",
                    lambda: any(line.startswith(b"MQTT: connection lost: ") for line in panel.stdout.snapshot()))
         wait_for_unlinked(panel)
-        before = len(shown_rows(shown))
+        before = len(rows_of(shown))
         broker.start()
         panel.stdout.wait_for_count(("MQTT: connected to 127.0.0.1:%d" % broker.port).encode(), 2, timeout=WAIT + 30)
         wait_for_linked(panel)
-        wait_until("rows after the broker came back", lambda: len(rows_of(shown)) >= before + 10, timeout=WAIT + 30)
+        wait_for_lines("rows after the broker came back", shown, before + 10, timeout=WAIT + 30)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
     finally:
         close_all(logger, panel, broker)
@@ -187,9 +180,9 @@ def hostile_payloads_are_refused_and_never_shown():
                                for line in panel.stdout.snapshot()))
         publish(broker, (GOOD % 1).encode())
         publish(broker, (GOOD % 1).encode().replace(b'"seq":1', b'"seq":2'))
-        wait_until("the good readings recorded", lambda: len(shown_rows(shown)) >= 2)
-        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
-              "rows other than the good readings: %r" % rows_of(shown))
+        rows = rows_of(shown, 2)
+        check(rows == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]] * 2,
+              "rows other than the good readings: %r" % rows)
         panel.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
         panel.wait_for_screen("C1 marked HI on the readout", lambda shot: reddish_pixels(shot, C1_MARK_AREA) > 20)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
@@ -228,9 +221,8 @@ def client_certificate_admits_the_panel():
         publish(broker, b"online", STATUS, retain=True, certificates=work)
         wait_for_linked(panel)
         publish(broker, (GOOD % 1).encode(), certificates=work)
-        wait_until("the reading recorded", lambda: len(shown_rows(shown)) >= 1)
-        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]],
-              "rows: %r" % rows_of(shown))
+        rows = rows_of(shown)
+        check(rows == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]], "rows: %r" % rows)
         check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
         panel.close()
 
@@ -246,6 +238,65 @@ def client_certificate_admits_the_panel():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def a_retained_reading_is_not_taken_as_live():
+    """A reading the broker kept (published retained) comes at every subscription: the panel
+    neither records nor measures it, says so once, and takes the live reading after it; the
+    retained status still lights LINK."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    broker = Broker().start()
+    panel = None
+    try:
+        old = (GOOD % 7).replace('"C1":0.53', '"C1":9.99')
+        publish(broker, old.encode(), retain=True)
+        publish(broker, b"online", STATUS, retain=True)
+        broker.wait_for_retained(READINGS, old.encode())
+        shown = os.path.join(work, "shown.csv")
+        panel = subscribing_panel(broker, shown)
+        panel.stdout.wait_for(("MQTT: a retained reading on %s was not taken as live" % READINGS).encode())
+        panel.stdout.wait_for(logger_status("online"))
+        wait_for_linked(panel)
+        publish(broker, (GOOD % 1).encode())
+        rows_of(shown, 1)  # the live reading recorded
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        check(rows_of(shown) == [["2026-12-15T10:04:05.123+05:30", "0.53", "2.10", "1.15", "-1.15"]],
+              "rows other than the live reading: %r" % rows_of(shown))
+        said = panel.stdout.snapshot()
+        check(b"Statistics lab/bench1 C1: n 1, min 0.53, max 0.53, avg 0.530, sd 0.000, pp 0.00 V" in said,
+              "the retained reading was measured:\n%s" % panel.stdout.dump())
+        check(not any(b"refused" in line for line in said), "a message was refused:\n%s" % panel.stdout.dump())
+    finally:
+        close_all(panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def another_certificates_key_is_refused_at_start():
+    """--mqtt-key of another certificate would fail every TLS handshake, for ever: the panel
+    and the logger, publishing or subscribing, end at the start with status 2 and one line,
+    before any port, file or window."""
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
+    try:
+        make_certificates(work)
+        cert, key = os.path.join(work, "bench1.crt"), os.path.join(work, "stranger.key")
+        tls = ["--mqtt-ca", os.path.join(work, "ca.crt"), "--mqtt-cert", cert, "--mqtt-key", key]
+        url = "mqtts://127.0.0.1/" + PREFIX
+        expected = ("Error: Cannot use the key %s: it does not match the certificate %s" % (key, cert)).encode()
+        failures = []
+        logger = ["--publish", url, "--no-window", "--port", "ttyUSB0"]
+        for arguments in (["--subscribe", url], ["--publish", url], logger):
+            arguments = arguments + tls + ["--record", os.path.join(work, "rows.csv")]
+            result = subprocess.run([env_path("TQR350_PANEL")] + arguments, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_display(),
+                                    timeout=WAIT)
+            said = [line for line in (result.stdout + result.stderr).split(b"\n") if line]
+            if (result.returncode != 2 or len(said) != 1 or not said[0].startswith(expected)
+                    or os.path.exists(os.path.join(work, "rows.csv"))):
+                failures.append("%r: status %d, said %r" % (arguments, result.returncode, said))
+        check(not failures, "\n".join(failures))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def subscribe_refuses_what_it_cannot_combine():
     """Refused at start with status 2 and one line, before any window: the prefix --publish
     publishes to, a bad URL, and the options of another source."""
@@ -256,11 +307,11 @@ def subscribe_refuses_what_it_cannot_combine():
         (["--subscribe", "http://127.0.0.1/lab"], b"Error: "),
         (["--subscribe", "mqtt://127.0.0.1/lab/#"], b"Error: "),
         (["--subscribe", "mqtt://127.0.0.1/lab", "--port", "ttyUSB0"],
-         b"tqr350: --subscribe takes its readings from the broker: it takes no --port"),
+         b"Error: --subscribe takes its readings from the broker: it takes no --port"),
         (["--subscribe", "mqtt://127.0.0.1/lab", "--replay", "x.csv"],
-         b"tqr350: --subscribe and --replay are two sources of readings: choose one"),
+         b"Error: --subscribe and --replay are two sources of readings: choose one"),
         (["--subscribe", "mqtt://127.0.0.1/lab", "--no-window", "--record", "x.csv"],
-         b"tqr350: --subscribe shows a logger's readings in the window: it takes no --no-window"),
+         b"Error: --subscribe shows a logger's readings in the window: it takes no --no-window"),
     ]
     for arguments, expected in cases:
         result = subprocess.run([panel] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -274,5 +325,6 @@ if __name__ == "__main__":
     CASES = {case.__name__: case for case in (
         logger_readings_reach_the_panel_exactly_and_in_order, killed_logger_and_restarted_broker,
         hostile_payloads_are_refused_and_never_shown, client_certificate_admits_the_panel,
+        a_retained_reading_is_not_taken_as_live, another_certificates_key_is_refused_at_start,
         subscribe_refuses_what_it_cannot_combine)}
     sys.exit(run_cases(CASES, sys.argv))

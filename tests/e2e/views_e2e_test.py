@@ -14,7 +14,7 @@ import time
 
 from panel_e2e_test import close_and_expect, connect_with, wait_for_start
 from ports_e2e_test import PortTreeRun, hang_up, instrument_back_under_the_same_name
-from panel_harness import CONNECT_KEY, READOUT_AREA, PanelRun, check, magick, run_cases, wait_until
+from panel_harness import CONNECT_KEY, READOUT_AREA, WINDOW_SIZE, PanelRun, check, fitted, magick, run_cases, wait_until
 
 # The chart's plot area in window pixels (right and bottom excluded) and its colours.
 CHART = (232, 102, 672, 363)
@@ -255,7 +255,43 @@ def saved_picture_is_the_window():
         os.rmdir(folder)
 
 
+def constant_channels_are_straight_lines_at_any_scale():
+    """Four constant channels (two of them below zero): each one's line takes the same rows in
+    every column it is drawn in, in the window's own size and resized larger, at twice the
+    size and at an uneven scale; no column sticks out where a reading came."""
+    run = PanelRun("0.53,-1.15,-0.50,2.10", screen=(2560, 1600))
+    try:
+        wait_for_start(run)
+        open_trend(run)
+        time.sleep(3)  # readings across a good part of the 10 s window
+        # Growing only: a frame of the size before cannot pass for one of the next.
+        for size in [WINDOW_SIZE, (1300, 946), (2 * WINDOW_SIZE[0], 2 * WINDOW_SIZE[1])]:
+            if size != WINDOW_SIZE:
+                run.resize(*size)
+            # Drawn at the new scale once the panel's light lower part shows where it now lies.
+            scaled = lambda shot: all(near(shot.pixel(*fitted(p, size)), run.art.bare.pixel(*p), 30)
+                                      for p in [(700, 580), (414, 590)])
+            shot = run.wait_for_screen("the trend at %dx%d" % size, scaled, size=size)
+            left, top = fitted(CHART[:2], size)
+            right, bottom = fitted((CHART[2] - 1, CHART[3] - 1), size)
+            for channel in range(4):
+                columns = {x: tuple(y for y in range(top, bottom + 1)
+                                    if near(shot.pixel(x, y), CHANNEL_COLOURS[channel], 30))
+                           for x in range(left, right + 1)}
+                drawn = {x: rows for x, rows in columns.items() if rows}
+                shapes = sorted(set(drawn.values()), key=lambda rows: -list(drawn.values()).count(rows))
+                check(len(drawn) > 100, "at %dx%d C%d is drawn in %d columns only" % (size + (channel + 1, len(drawn))))
+                check(len(shapes) == 1 and len(shapes[0]) <= 2,
+                      "at %dx%d C%d is not one straight line: rows %s, also %s at columns %s" % (
+                          size + (channel + 1, shapes[0], shapes[1:4],
+                                  [x for x, rows in drawn.items() if rows != shapes[0]][:12])))
+        close_and_expect(run, closed_lines=1)
+    finally:
+        run.close()
+
+
 CASES = {
+    "constant_channels_are_straight_lines_at_any_scale": constant_channels_are_straight_lines_at_any_scale,
     "lost_port_that_comes_back_keeps_the_history_with_a_gap": lost_port_that_comes_back_keeps_the_history_with_a_gap,
     "trend_draws_the_readings_with_steps_and_gaps": trend_draws_the_readings_with_steps_and_gaps,
     "left_and_right_step_through_the_views_only_with_a_port_open":

@@ -2,9 +2,9 @@
 # The real binary's command line and its start without a display: --version, --help and a
 # refused argument print and end before any port or window is touched; with no display the
 # panel says so and ends with status 1 instead of aborting.
-# Usage: command_line_test.sh PANEL_BINARY VERSION
+# Usage: command_line_test.sh PANEL_BINARY VERSION [PANEL_PROGRAM]
 set -euo pipefail
-binary="$1" version="$2"
+binary="$1" version="$2" panel_program="${3:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,14 +29,26 @@ usage="$OUT"
 run short -h
 [[ $STATUS -eq 0 && "$OUT" == "$usage" && -z "$ERR" ]] || fail "-h: status $STATUS, out <<$OUT>>, err <<$ERR>>"
 
-#   name            arguments
-for case in "unknown --verbose" "stray version" "extra --version --help" "record --record"; do
-  read -r name arguments <<<"$case"
+# A refusal is its reason and one line that points to --help, never the usage: that would
+# push the reason off the screen.
+#   name            arguments           reason
+for case in "unknown --verbose|unknown argument '--verbose'" \
+            "stray version|unknown argument 'version'" \
+            "extra --version --help|--version takes no other argument" \
+            "record --record|--record needs a file name"; do
+  IFS='|' read -r words reason <<<"$case"
+  read -r name arguments <<<"$words"
   # shellcheck disable=SC2086  # one word per argument
   run "$name" $arguments
-  [[ $STATUS -eq 2 && -z "$OUT" && "$ERR" == "tqr350: "*"$usage" ]] ||
+  [[ $STATUS -eq 2 && -z "$OUT" && "$ERR" == "Error: $reason"$'\n'"Try 'tqr350 --help' for more information." ]] ||
     fail "$name ($arguments): status $STATUS, out <<$OUT>>, err <<$ERR>>"
 done
+if [[ -n "$panel_program" ]]; then
+  binary="$panel_program" run panel --verbose
+  [[ $STATUS -eq 2 && -z "$OUT" &&
+     "$ERR" == "Error: unknown argument '--verbose'"$'\n'"Try 'tqr350-panel --help' for more information." ]] ||
+    fail "the panel program's refusal: status $STATUS, out <<$OUT>>, err <<$ERR>>"
+fi
 
 # No display: DISPLAY unset, then naming a display that no server answers.
 run unset

@@ -116,7 +116,8 @@ struct KeyFault {
     const char* cert;  // in the test's folder; "" for none
     const char* key;
     unsigned mode;     // the key file's mode
-    const char* problem;  // "%s" stands for the key's path
+    const char* problem;  // "%s" stands for the key's path, "%c" for the certificate's; a final
+                          // "(OpenSSL: " is followed by OpenSSL's reason
 };
 
 std::ostream& operator<<(std::ostream& out, const KeyFault& c) { return out << c.name; }
@@ -129,14 +130,26 @@ TEST_P(KeyFaultTest, IsRefusedAtTheStart) {
     ASSERT_TRUE(makeCa("ca") && makeSigned("bench1", "ca", "extendedKeyUsage=clientAuth"));
     dir.write("encrypted.key", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIB\n-----END ENCRYPTED PRIVATE KEY-----\n");
     dir.write("garbage.key", "not a key\n");
+    dir.write("damaged.key", "-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n");
+    dir.write("damaged.crt", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
     std::filesystem::create_directory(dir.file("folder"));
-    for (const char* key : {"bench1.key", "encrypted.key", "garbage.key"}) ASSERT_EQ(chmod(dir.file(key).c_str(), c.mode), 0);
+    for (const char* key : {"bench1.key", "ca.key", "encrypted.key", "garbage.key", "damaged.key"})
+        ASSERT_EQ(chmod(dir.file(key).c_str(), c.mode), 0);
     std::string problem;
     EXPECT_FALSE(startWith(c.url, c.cert, c.key, problem));
     std::string expected = c.problem;
-    if (const std::size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, dir.file(c.key));
-    if (const std::size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, dir.file(c.key));
-    EXPECT_EQ(problem, expected);
+    for (const auto& [mark, path] : {std::pair{"%s", dir.file(c.key)}, std::pair{"%c", dir.file(c.cert)}})
+        for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, 2, path);
+    const std::string openSsl = "(OpenSSL: ";
+    const bool reasonFollows = expected.size() > openSsl.size() &&
+                               expected.compare(expected.size() - openSsl.size(), openSsl.size(), openSsl) == 0;
+    if (reasonFollows) {
+        EXPECT_EQ(problem.rfind(expected, 0), 0u) << problem;
+        EXPECT_EQ(problem.back(), ')') << problem;
+        EXPECT_GT(problem.size(), expected.size() + 1) << problem;
+    } else {
+        EXPECT_EQ(problem, expected);
+    }
     EXPECT_FALSE(publisher.isPublishing());
 }
 
@@ -158,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFault{"AFolder", "mqtts://127.0.0.1/lab", "bench1.crt", "folder", 0600, "Cannot use the key %s: it is a folder"},
         KeyFault{"KeyAsCertificate", "mqtts://127.0.0.1/lab", "bench1.key", "bench1.key", 0600,
                  "Cannot use the certificate file %s: it holds no PEM certificate"},
+        // The handshake would refuse these at every connect, for ever.
+        KeyFault{"AnotherCertificatesKey", "mqtts://127.0.0.1/lab", "bench1.crt", "ca.key", 0600,
+                 "Cannot use the key %s: it does not match the certificate %c (it is another certificate's key)"},
+        KeyFault{"DamagedKey", "mqtts://127.0.0.1/lab", "bench1.crt", "damaged.key", 0600,
+                 "Cannot use the key %s: its PEM private key is damaged (OpenSSL: "},
+        KeyFault{"DamagedCertificate", "mqtts://127.0.0.1/lab", "damaged.crt", "bench1.key", 0600,
+                 "Cannot use the certificate file %c: its PEM certificate is damaged (OpenSSL: "},
         KeyFault{"KeyAlone", "mqtts://127.0.0.1/lab", "", "bench1.key", 0600, "--mqtt-cert and --mqtt-key go together"},
         KeyFault{"PlainMqtt", "mqtt://127.0.0.1/lab", "bench1.crt", "bench1.key", 0600,
                  "--mqtt-cert and --mqtt-key are for mqtts:// URLs only"}));

@@ -163,7 +163,10 @@ TEST_F(PublishSetupTest, PasswordComesFromTheEnvironmentOnlyWithAUser) {
 }
 
 TEST_F(PublishSetupTest, TakesAReadablePemCaFileForMqtts) {
-    dir.write("ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    ASSERT_TRUE(runProgram({TQR350_OPENSSL, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                            "-nodes", "-keyout", dir.file("ca.key"), "-out", dir.file("ca.pem"), "-days", "2", "-subj",
+                            "/CN=ca"},
+                           dir.file("openssl.log")));
     ASSERT_TRUE(preparePublishing(options("mqtts://broker/lab", "", "ca.pem"), nullptr, setup, problem)) << problem;
     EXPECT_EQ(setup.caFile, dir.file("ca.pem"));
     EXPECT_EQ(setup.queueLimit, 10000u);
@@ -261,6 +264,11 @@ TEST_F(PublishSetupTest, FileProblemsNameTheFileAndTheReason) {
     dir.write("not-pem", "just text\n");
     EXPECT_FALSE(preparePublishing(options("mqtts://broker/lab", "", "not-pem"), nullptr, setup, problem));
     EXPECT_EQ(problem, "Cannot use the CA file " + dir.file("not-pem") + ": it holds no PEM certificate");
+    // A damaged one would be refused by OpenSSL at every connect, for ever.
+    dir.write("damaged", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    EXPECT_FALSE(preparePublishing(options("mqtts://broker/lab", "", "damaged"), nullptr, setup, problem));
+    const std::string damaged = "Cannot use the CA file " + dir.file("damaged") + ": a PEM certificate in it is damaged";
+    EXPECT_EQ(problem.rfind(damaged, 0), 0u) << problem;
 }
 
 }  // namespace

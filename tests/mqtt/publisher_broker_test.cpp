@@ -205,7 +205,7 @@ TEST_P(LateBrokerTest, QueuedReadingsArriveInOrder) {
     EXPECT_EQ(countLinesWith(said, "dropped"), c.dropped > 0 ? 1u : 0u);
     if (c.dropped > 0) {
         EXPECT_EQ(countLinesWith(said, "MQTT: " + std::to_string(c.dropped) +
-                                           " readings dropped: more than 10000 were waiting to be sent"),
+                                           " readings dropped: more than 10000 were waiting to be sent while the broker was not connected"),
                   1u);
     }
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "readings/local_time_text.hpp"
@@ -47,7 +49,7 @@ TEST(PublisherInbox, KeepsTheNewestReadingsAndCountsTheDropped) {
     const auto now = std::chrono::steady_clock::now();
     PublisherInbox::Batch batch = inbox.take(2, now);
     EXPECT_EQ(batch.readings, (std::vector<std::string>{"r3", "r4"}));
-    EXPECT_EQ(batch.dropped, 2u);
+    EXPECT_EQ(batch.droppedWhileAway, 2u);  // not connected yet
     EXPECT_EQ(batch.readingsLeft, 1u);
 
     // Events go first; readings wait while there are events, and while none is wanted.
@@ -56,9 +58,31 @@ TEST(PublisherInbox, KeepsTheNewestReadingsAndCountsTheDropped) {
     ASSERT_EQ(batch.events.size(), 1u);
     EXPECT_EQ(batch.events[0].code, 7);
     EXPECT_TRUE(batch.readings.empty());
-    EXPECT_EQ(batch.dropped, 0u);
+    EXPECT_EQ(batch.droppedWhileAway + batch.droppedBehind, 0u);
     EXPECT_TRUE(inbox.take(0, now).readings.empty());
     EXPECT_EQ(inbox.take(5, now).readings, (std::vector<std::string>{"r5"}));
+}
+
+// A replay asks for room and waits: the bound holds unless the broker is away, and a drop
+// while connected is counted as the broker being slower, not away.
+TEST(PublisherInbox, RoomFollowsTheBoundAndTheLink) {
+    using namespace std::chrono_literals;
+    PublisherInbox inbox(3);
+    inbox.setLink(true, false);
+    EXPECT_EQ(inbox.room(), 3u);
+    for (const char* reading : {"r1", "r2", "r3", "r4"}) inbox.addReading(reading);
+    EXPECT_EQ(inbox.waitForRoom(0ms), 0u);
+    std::size_t roomSeen = 0;
+    std::thread waiter([&] { roomSeen = inbox.waitForRoom(std::chrono::minutes(1)); });
+    const PublisherInbox::Batch batch = inbox.take(2, std::chrono::steady_clock::now());
+    waiter.join();  // woken by the take
+    EXPECT_EQ(roomSeen, 2u);
+    EXPECT_EQ(batch.droppedBehind, 1u);
+    EXPECT_EQ(batch.droppedWhileAway, 0u);
+    inbox.setLink(false, true);  // nothing would come of waiting
+    EXPECT_EQ(inbox.room(), std::numeric_limits<std::size_t>::max());
+    inbox.setLink(false, false);  // connecting: the bound again
+    EXPECT_EQ(inbox.room(), 2u);
 }
 
 }  // namespace

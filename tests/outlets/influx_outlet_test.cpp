@@ -33,6 +33,7 @@ public:
                 response.status = 503;
                 return;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
             std::lock_guard<std::mutex> lock(mutex);
             std::istringstream lines(request.body);
             for (std::string line; std::getline(lines, line);) points.push_back(line);
@@ -54,6 +55,7 @@ public:
     }
 
     std::atomic<bool> failing{false};
+    std::atomic<int> delayMs{0};  // each write takes this long
     std::string precision;
     int port = 0;
 
@@ -154,6 +156,47 @@ TEST(InfluxOutlet, KeepsTheNewestReadingsWhileTheDatabaseIsAwayAndSendsThemInOrd
     outlet.stop();
     EXPECT_TRUE(contains(console.said(), "InfluxDB: 2 readings were not written: the database was away"));
     EXPECT_EQ(endpoint.taken().size(), 9u);
+}
+
+// A replay waits for room before each reading: a database slower than the readings come
+// loses none. The port does not wait: readings are dropped, and the line says the true reason.
+TEST(InfluxOutlet, ASourceThatWaitsForRoomLosesNothingToASlowDatabase) {
+    WriteEndpoint endpoint;
+    endpoint.delayMs = 20;
+    InfluxTarget target;
+    std::string problem;
+    ASSERT_TRUE(prepareInflux("http://127.0.0.1:" + std::to_string(endpoint.port) + "/write?db=lab", "", "t0k", target,
+                              problem));
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "waits for room" : "does not wait");
+        Console console;
+        InfluxOutlet outlet(console.sink(), 5);
+        outlet.start(target);
+        outlet.portChanged("ttyUSB0");
+        const std::size_t before = endpoint.taken().size();
+        for (std::int32_t c1 = 1000; c1 < 1200; ++c1) {
+            if (waits) {
+                ASSERT_TRUE(waitFor([&] { return outlet.waitForRoom(100ms) > 0; }));
+            }
+            outlet.take(reading(c1));
+        }
+        outlet.stop();
+        const std::vector<std::string> taken = endpoint.taken();
+        const std::size_t written = taken.size() - before;
+        const std::vector<std::string> said = console.said();
+        if (waits) {
+            ASSERT_EQ(written, 200u);
+            for (std::size_t i = 0; i < written; ++i) EXPECT_EQ(taken[before + i], point(1000 + static_cast<int>(i)));
+            EXPECT_TRUE(outlet.deliveredAll());
+            EXPECT_EQ(said, std::vector<std::string>{"InfluxDB: writing to 127.0.0.1:" + std::to_string(endpoint.port)});
+        } else {
+            ASSERT_LT(written, 200u);
+            EXPECT_FALSE(outlet.deliveredAll());
+            EXPECT_TRUE(contains(said, "InfluxDB: " + std::to_string(200 - written) +
+                                           " readings dropped: more than 5 were waiting, the database took them "
+                                           "slower than they came"));
+        }
+    }
 }
 
 // One read of the port completes several readings at one time; the database keeps one point

@@ -27,9 +27,13 @@ TEST(LineProtocol, WritesTheVoltsFromTheHundredthsAndTheTimeInMicroseconds) {
         {{53, 210, -115, 115}, "ttyUSB0", "tqr350,port=ttyUSB0 C1=0.53,C2=2.10,C3=-1.15,C4=1.15 1765852800123004\n"},
         {{-5, 0, 100000, INT32_MIN}, "COM3",
          "tqr350,port=COM3 C1=-0.05,C2=0.00,C3=1000.00,C4=-21474836.48 1765852800123004\n"},
-        // Commas, spaces, equals signs and backslashes escaped; a line end cannot end the point.
+        // Commas, spaces and equals signs escaped, a backslash left as it is (the database
+        // would keep an escaping one); a line end cannot end the point.
         {{1, 2, 3, 4}, "my port,a=b\\c\nd",
-         "tqr350,port=my\\ port\\,a\\=b\\\\c_d C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123004\n"},
+         "tqr350,port=my\\ port\\,a\\=b\\c_d C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123004\n"},
+        {{1, 2, 3, 4}, "q\"b\\x.csv", "tqr350,port=q\"b\\x.csv C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123004\n"},
+        // A backslash before an escaped byte stays its own; one at the end would escape the space.
+        {{1, 2, 3, 4}, "a\\ b\\", "tqr350,port=a\\\\ b_ C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123004\n"},
         {{1, 2, 3, 4}, "", "tqr350,port=- C1=0.01,C2=0.02,C3=0.03,C4=0.04 1765852800123004\n"},
     };
     for (const Case& c : cases)

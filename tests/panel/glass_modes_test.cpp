@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "measure/limit_band.hpp"
 #include "panel/views/readout_view.hpp"
 #include "panel/views/statistics_view.hpp"
@@ -59,19 +62,42 @@ TEST(GlassModes, AConnectStartsLiveAndAbsolute) {
     EXPECT_EQ(modes.shown(), (ChannelReadout{210, 0, 0, 0}));
 }
 
-TEST(LimitMark, AValueOnAnEndIsWithin) {
-    const LimitBand band{-150, 200};
-    struct Case {
-        std::optional<LimitBand> band;
-        std::optional<std::int32_t> value;
-        const char* mark;
+// HI/LO leave at once and come back by the dead band, as the limit lines do; a value that came
+// between two frames counts; HOLD keeps the marks with the values; a connect keeps the places.
+TEST(LimitMark, FollowsTheDeadBandHoldAndConnect) {
+    using Marks = std::array<std::string, channelCount>;
+    const Marks none{"", "", "", ""};
+    GlassModes modes(parseLimits({"C1=1.00:2.00/0.05", "C2=-1.15:"}).limits);
+    const auto marks = [&modes] {
+        Marks shown;
+        for (std::size_t channel = 0; channel < channelCount; ++channel)
+            shown[channel] = modes.shownAbsolute()[channel] ? limitMark(modes.shownPlace(channel)) : "";
+        return shown;
     };
-    const Case cases[] = {
-        {band, 200, ""},  {band, 201, "HI"},         {band, -150, ""},          {band, -151, "LO"},
-        {band, 0, ""},    {band, std::nullopt, ""},  {std::nullopt, 99999, ""}, {LimitBand{std::nullopt, 500}, -19999, ""},
-        {LimitBand{0, std::nullopt}, -1, "LO"},
-    };
-    for (const Case& c : cases) EXPECT_STREQ(limitMark(c.band, c.value), c.mark) << (c.value ? *c.value : -1);
+    modes.follow({200, -115, 0, 0});
+    EXPECT_EQ(marks(), none);
+    modes.follow({201, -116, 0, 0});
+    EXPECT_EQ(marks(), (Marks{"HI", "LO", "", ""}));
+    modes.follow({196, -115, std::nullopt, 0});  // inside, not by the dead band yet
+    EXPECT_EQ(marks(), (Marks{"HI", "LO", "", ""}));
+    const auto before = modes.version();
+    modes.followFinished({{195, -114, 0, 0}});  // came and went before the frame
+    EXPECT_GT(modes.version(), before);
+    modes.follow({199, -115, 0, 0});
+    EXPECT_EQ(marks(), none);
+    modes.follow({210, 0, 0, 0});
+    modes.toggleHold();
+    modes.follow({150, 0, 0, 0});
+    EXPECT_EQ(marks(), (Marks{"HI", "", "", ""}));  // held with its value
+    modes.toggleHold();
+    EXPECT_EQ(marks(), none);
+    modes.follow({99, std::nullopt, 0, 0});
+    EXPECT_EQ(marks(), (Marks{"LO", "", "", ""}));
+    modes.clear();  // a connect: the places go on, as the limit lines' do
+    modes.follow({104, 0, 0, 0});
+    EXPECT_EQ(marks(), (Marks{"LO", "", "", ""}));
+    modes.follow({105, 0, 0, 0});
+    EXPECT_EQ(marks(), none);
 }
 
 TEST(StatisticsSpan, HoursMinutesSeconds) {

@@ -69,6 +69,24 @@ TEST(BuildStatusLine, NoticesFollowTheConnectLineWrappedToTheGlass) {
     EXPECT_EQ(glassTail, std::u32string(49, U'x') + ellipsis);
 }
 
+TEST(WrapToGlass, LongMessagesKeepTheirReasonOverSeveralLines) {
+    struct Case {
+        std::string text;
+        std::u32string glass;
+    };
+    const Case cases[] = {
+        {"The broker is away: cannot connect to the broker at broker.lab.example:8883: Connection refused; retrying",
+         U"The broker is away: cannot connect to the broker\n"
+         U"at broker.lab.example:8883: Connection refused;\n"
+         U"retrying"},
+        {"short\n\nlines stay", U"short\n\nlines stay"},
+        {std::string(50, 'y'), std::u32string(50, U'y')},
+        {"a " + std::string(51, 'z'), U"a\n" + std::u32string(49, U'z') + ellipsis},
+        {"", U""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapToGlass(c.text, statusLineColumns), c.glass) << c.text;
+}
+
 TEST(BuildStatusLine, EmptyListSelectsNothing) {
     const StatusLine line = buildStatusLine({}, 4);
     EXPECT_EQ(line.text, "\r\nConnect to: ");

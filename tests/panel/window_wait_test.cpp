@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <windows.h>
 #else
 #include <SFML/Window/Mouse.hpp>
+#include <unistd.h>
 
 #include "panel/sfml_compat.hpp"
 #endif
@@ -61,12 +63,13 @@ protected:
     }
 
     // A wait that takes whatever input comes (the window system may still report the window's
-    // opening) and waits again, up to ten times; the outcome of the last wait.
-    Outcome waitThroughInput(milliseconds limit) {
+    // opening) and waits again, up to ten times; the outcome of the last wait. On the
+    // fixture's wait unless another is given.
+    Outcome waitThroughInput(milliseconds limit, WindowWait* on = nullptr) {
         Outcome outcome = Outcome::input;
         for (int tries = 0; tries < 10 && outcome == Outcome::input; ++tries) {
             takeInput();
-            outcome = wait->waitForActivity(limit);
+            outcome = (on ? on : wait.get())->waitForActivity(limit);
         }
         return outcome;
     }
@@ -120,6 +123,36 @@ TEST_F(WaitingForActivity, InputDuringItEndsIt) {
     });
     EXPECT_EQ(wait->waitForActivity(missed), Outcome::input);
     other.join();
+}
+
+// The program asked to end (a signal) ends the wait under way and every one after it, so the
+// frame loop cannot sleep through its end.
+TEST_F(WaitingForActivity, TheEndAskedForEndsItAndEveryLaterOne) {
+#ifdef _WIN32
+    const HANDLE endAsked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(endAsked, nullptr);
+    WindowWait ending(0, reinterpret_cast<std::intptr_t>(endAsked));
+    const auto askToEnd = [endAsked] { SetEvent(endAsked); };
+#else
+    int endPipe[2];
+    ASSERT_EQ(pipe(endPipe), 0);
+    WindowWait ending(sfml_compat::windowHandleNumber(window), endPipe[0]);
+    const auto askToEnd = [&endPipe] { EXPECT_EQ(write(endPipe[1], "x", 1), 1); };
+#endif
+    EXPECT_EQ(waitThroughInput(milliseconds(50), &ending), Outcome::timedOut);
+    std::thread asker([&askToEnd] {
+        std::this_thread::sleep_for(milliseconds(100));
+        askToEnd();
+    });
+    EXPECT_EQ(waitThroughInput(missed, &ending), Outcome::woken);
+    asker.join();
+    EXPECT_EQ(waitThroughInput(missed, &ending), Outcome::woken);
+    EXPECT_EQ(waitThroughInput(missed, &ending), Outcome::woken);
+#ifdef _WIN32
+    CloseHandle(endAsked);
+#else
+    for (const int end : endPipe) close(end);
+#endif
 }
 
 #ifndef _WIN32

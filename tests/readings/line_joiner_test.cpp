@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,9 +64,16 @@ TEST(LineJoiner, ARestartForgetsTheUnfinishedLineAndMayBeginInsideOne) {
     joiner.restart(false);
     EXPECT_EQ(joinReads(joiner, {"C2 5\r\n"}).lines, std::vector<std::string>{"C2 5\r"});
 
+    // The first bytes may be the rest of a line begun before them: their first line says so,
+    // whole (joined across reads), and the lines after it do not.
     joinReads(joiner, {"C1 9"});
-    joiner.restart(true);  // the first bytes are the rest of a line begun before them
-    EXPECT_EQ(joinReads(joiner, {".34\r", "\nC2 5\r\n"}).lines, std::vector<std::string>{"C2 5\r"});
+    joiner.restart(true);
+    joiner.take(".3");
+    EXPECT_FALSE(joiner.nextLine());
+    joiner.take("4\r\nC2 5\r\n");
+    std::vector<std::pair<std::string, bool>> lines;
+    while (const auto line = joiner.nextLine()) lines.emplace_back(line->text, line->mayBeRest);
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{".34\r", true}, {"C2 5\r", false}}));
 }
 
 }  // namespace

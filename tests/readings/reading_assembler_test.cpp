@@ -115,6 +115,41 @@ TEST_F(Assembler, AConnectInsideAReadingDropsItsRestQuietly) {
     EXPECT_EQ(console.text(), "");
 }
 
+// The first read of a connect that may have cut a line: only a first line that may be the
+// rest of one is dropped, quietly. A line that begins with a channel's tag is whole, and so is
+// its reading, however the reads cut it and whatever silence came before it.
+TEST_F(Assembler, AfterAConnectOnlyTheRestOfACutLineIsDropped) {
+    const Values exact{53, 210, 115, -59};
+    const std::string tagged = burst("0.53", "2.10", "1.15", "-0.59");
+    const std::string numbered = "C1 0.53\r\nC2 2.10\r\nC3 1.15\r\nC4 -0.59\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;  // the first since the connect first; "": a silent read
+        std::vector<Values> readings;
+    };
+    const Case cases[] = {
+        {"begins at the A line", {tagged}, {exact}},
+        {"begins at the C1 line", {numbered}, {exact}},
+        {"a silent read before the burst", {"", tagged}, {exact}},
+        {"the A line cut by the reads", {"A 0.", "53\r\nB 2.10\r\nC 1.15\r\nD -0.59\r\n"}, {exact}},
+        {"begins at the line feed of a line", {"\n" + tagged}, {exact}},
+        {"begins inside the A line", {".53\r\nB 2.10\r\nC 1.15\r\nD -0.59\r\n" + tagged}, {exact}},
+        {"begins inside the D line: the next line is kept", {"0.59\r\n" + tagged}, {exact}},
+        {"begins after the C of C1", {"1 9.99\r\n" + numbered}, {exact}},
+        {"begins inside a numbered line", {"2.5\r\n1:0.53\r\n2:2.10\r\n3:1.15\r\n4:-0.59\r\n"}, {exact}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingAssembler fresh;
+        std::vector<Values> values;
+        for (std::size_t i = 0; i < c.reads.size(); ++i)
+            for (const CompleteReading& reading : fresh.feed(readOf(c.reads[i], {i == 0, i == 0})).readings)
+                values.push_back(reading.hundredths);
+        EXPECT_EQ(values, c.readings);
+    }
+    EXPECT_EQ(console.text(), "");
+}
+
 TEST_F(Assembler, ANewConnectionForgetsTheUnfinishedLineAndReadout) {
     feed({burst("1", "2", "3", "4") + "C1 9"});
     // Joined with "C1 9", the first line would make a reading of C1 90.000 with the next three.

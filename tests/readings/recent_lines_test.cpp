@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,19 @@ TEST(RecentLines, JoinsReadsKeepsTheLastAndMarksUnreadableLines) {
     EXPECT_EQ(kept[2].text, "D \\x1B[2J1.15");  // the escape cannot act on anything
     EXPECT_TRUE(kept[2].unreadable);
     EXPECT_EQ(kept[2].time.size(), std::string("12:04:05.123").size());
+}
+
+// After a connect that may have cut a line, the lines shown are those the readings take.
+TEST(RecentLines, AfterAConnectOnlyTheRestOfACutLineIsLeftOut) {
+    for (const auto& [bytes, shown] : std::vector<std::pair<std::string, std::string>>{
+             {".53\r\nB 2.10\r\n", "B 2.10"}, {"A 0.53\r\nB 2.10\r\n", "A 0.53"}}) {
+        RecentLines lines(5);
+        ReadResult read = readOf(bytes, true);
+        read.beginsInsideLine = true;
+        lines.take(read);
+        ASSERT_FALSE(lines.lines().empty()) << bytes;
+        EXPECT_EQ(lines.lines().front().text, shown);
+    }
 }
 
 TEST(RecentLines, SilenceAddsNothingAndAClearForgetsAll) {

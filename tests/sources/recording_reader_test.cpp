@@ -97,12 +97,36 @@ TEST_F(Reader, RewindPlaysFromTheFirstRowAgain) {
     EXPECT_EQ(reader.bytesRead(), header.size() + firstRow.size());
 }
 
-TEST_F(Reader, AHeaderWithWindowsLineEndsIsOurs) {
-    const std::string path = folder.write("crlf.csv", "time,C1,C2,C3,C4\r\n" + firstRow);
+// What a spreadsheet saves: a byte order mark, CRLF line ends, an empty last line.
+TEST_F(Reader, ASpreadsheetsSaveReadsAsTheRecording) {
+    const std::string crlfFirst = firstRow.substr(0, firstRow.size() - 1) + "\r\n";
+    const std::string crlfSecond = secondRow.substr(0, secondRow.size() - 1) + "\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"crlf.csv", "time,C1,C2,C3,C4\r\n" + crlfFirst + crlfSecond},
+        {"bom.csv", "\xEF\xBB\xBF" + header + firstRow + secondRow},
+        {"empty-last.csv", header + firstRow + secondRow + "\n"},
+        {"all.csv", "\xEF\xBB\xBFtime,C1,C2,C3,C4\r\n" + crlfFirst + crlfSecond + "\r\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        std::string problem;
+        ASSERT_TRUE(reader.open(folder.write(name, bytes), problem)) << name << ": " << problem;
+        std::vector<std::int32_t> firstChannel;
+        while (const auto reading = reader.next()) firstChannel.push_back(reading->hundredths[0]);
+        EXPECT_EQ(firstChannel, (std::vector<std::int32_t>{53, 54})) << name;
+        EXPECT_EQ(reader.skippedRows(), 0u) << name;
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front().line << ": " << reports.front().problem;
+}
+
+TEST_F(Reader, AFileThatGrewPastItsEndIsTold) {
+    const std::string path = folder.write("growing.csv", header + firstRow);
     std::string problem;
     ASSERT_TRUE(reader.open(path, problem)) << problem;
-    EXPECT_TRUE(reader.next());
-    EXPECT_TRUE(reports.empty());
+    ASSERT_TRUE(reader.next());
+    EXPECT_FALSE(reader.next());
+    EXPECT_FALSE(reader.grewPastRead());
+    std::ofstream(path, std::ios::binary | std::ios::app) << secondRow;
+    EXPECT_TRUE(reader.grewPastRead());
 }
 
 }  // namespace

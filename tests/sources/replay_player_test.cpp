@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +126,42 @@ TEST_F(Player, ManyMalformedRowsAreFloodLimited) {
     EXPECT_EQ(text.find("line 12:"), std::string::npos) << text;
     EXPECT_NE(text.find("Error: 40 more malformed rows were held back"), std::string::npos) << text;
     EXPECT_NE(text.find("ended: 1 reading, 50 rows skipped"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Rows written to the file after its end was read are not played, and the end says so.
+TEST_F(Player, AFileThatGrewWhileItPlayedIsToldAtTheEnd) {
+    const std::string path = folder.write("growing.csv", header + "2026-12-15T10:04:05.000+01:00,0.53,2.10,1.15,-1.15\n" +
+                                                             "2026-12-15T10:04:05.010+01:00,0.54,2.10,1.15,-1.15\n");
+    std::string problem;
+    ASSERT_TRUE(player.open(path, problem)) << problem;
+    player.start(start);
+    EXPECT_EQ(firstChannelsDue(start), std::vector<std::int32_t>{53});
+    std::ofstream(path, std::ios::binary | std::ios::app) << "2026-12-15T10:04:05.020+01:00,0.55,2.10,1.15,-1.15\n";
+    EXPECT_EQ(firstChannelsDue(start + 1h), std::vector<std::int32_t>{54});
+    EXPECT_EQ(player.state(), ReplayPlayer::State::ended);
+    EXPECT_NE(console.str().find("Replay of growing.csv: the file grew while it played; the rows after its first " +
+                                 std::to_string(header.size() + 2 * 51) + " bytes were not played"),
+              std::string::npos)
+        << console.str();
+}
+
+// Unpaced (a backfill): every row is due at once, and a take gives no more than asked for.
+TEST(UnpacedPlayer, EveryRowIsDueAtOnceInTakesOfTheRoomGiven) {
+    RecordingFolder folder{"unpaced"};
+    std::ostringstream console;
+    ReplayPlayer player{ReplayPlayer::unpaced, console};
+    std::string problem;
+    ASSERT_TRUE(player.open(folder.write("run.csv", recording), problem)) << problem;
+    const Clock::time_point now = Clock::time_point() + 1h;
+    player.start(now);
+    EXPECT_EQ(player.takeDue(now, 1).size(), 1u);
+    EXPECT_GT(player.takeDue(now).size(), 1u);
+    EXPECT_EQ(player.state(), ReplayPlayer::State::ended);
+    EXPECT_NE(console.str().find("playing at full speed"), std::string::npos) << console.str();
 }
 
 }  // namespace

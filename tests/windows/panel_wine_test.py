@@ -39,7 +39,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON,  # noqa: E402
                            READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, PanelArt,
-                           PanelRun, PrivateDisplay, TestFailure, check, wait_until)
+                           PanelRun, PrivateDisplay, TestFailure, check, wait_for_lines, wait_until)
 from exe_start_checks import exe_carries_the_application_icon, start_up_failure_shows_a_message_box  # noqa: E402
 from logger_wine_test import logger_publishes_to_a_loopback_broker  # noqa: E402
 from http_outlets_wine_test import (logger_serves_metrics_and_writes_line_protocol,  # noqa: E402
@@ -421,8 +421,11 @@ def replay_plays_a_recording(folder, wine):
         check(status == 0, "exit status %s after the close request; stderr:\n%s" % (status, run.stderr.dump()))
     finally:
         run.close()
-    with open(played, "rb") as source, open(again, "rb") as recorded:
-        check(instants_and_values(recorded.read()) == instants_and_values(source.read().replace(malformed, b"")),
+    # The header and a row a reading played, each line ended.
+    recorded = wait_for_lines("the replay recorded again", again, 1 + len(REPLAY_ROWS), start=b"")
+    with open(played, "rb") as source:
+        check(instants_and_values(b"".join(line + b"\n" for line in recorded))
+              == instants_and_values(source.read().replace(malformed, b"")),
               "the replay recorded again has other readings")
 
 

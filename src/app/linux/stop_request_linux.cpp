@@ -48,4 +48,9 @@ bool waitForStopRequest(std::chrono::milliseconds timeout) {
 
 void stopRequestHandled() {}
 
+std::optional<std::intptr_t> stopRequestWaitable() {
+    if (wakePipe[0] < 0) return std::nullopt;
+    return wakePipe[0];
+}
+
 bool stopRequested() { return stopAsked; }

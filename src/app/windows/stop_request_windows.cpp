@@ -39,4 +39,9 @@ bool waitForStopRequest(std::chrono::milliseconds timeout) {
 
 void stopRequestHandled() { endFinished = true; }
 
+std::optional<std::intptr_t> stopRequestWaitable() {
+    if (stopEvent == nullptr) return std::nullopt;
+    return reinterpret_cast<std::intptr_t>(stopEvent);
+}
+
 bool stopRequested() { return stopAsked; }

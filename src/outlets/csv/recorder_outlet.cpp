@@ -2,5 +2,9 @@
 
 void RecorderOutlet::take(const CompleteReading& reading) {
     recorder.record(reading);
-    if (rows && recorder.isRecording()) rows->fetch_add(1, std::memory_order_relaxed);
+    if (recorder.isRecording()) {
+        if (rows) rows->fetch_add(1, std::memory_order_relaxed);
+    } else {
+        lostRows = true;  // the recording ended on a failed write
+    }
 }

@@ -18,8 +18,10 @@ public:
     bool start(const std::string& path) { return startRecording(recorder, path); }
 
     void take(const CompleteReading& reading) override;
+    bool deliveredAll() const override { return !lostRows; }
 
 private:
     ReadingRecorder recorder;
     std::atomic<std::uint64_t>* rows;
+    bool lostRows = false;
 };

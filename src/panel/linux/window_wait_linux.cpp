@@ -17,6 +17,7 @@ struct WindowWait::Waitables {
     Display* display = nullptr;
     Window window = 0;
     int wakeFd = -1;
+    int endAskedFd = -1;  // not ours: never read or closed here
 };
 
 namespace {
@@ -47,8 +48,10 @@ bool eventsQueuedFor(Display* display, Window window) {
 
 }  // namespace
 
-WindowWait::WindowWait(std::uintptr_t window) : waitables(std::make_unique<Waitables>()) {
+WindowWait::WindowWait(std::uintptr_t window, std::optional<std::intptr_t> endAsked)
+    : waitables(std::make_unique<Waitables>()) {
     waitables->display = glXGetCurrentDisplay();
+    if (endAsked) waitables->endAskedFd = static_cast<int>(*endAsked);
     waitables->window = static_cast<Window>(window);
     waitables->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -69,11 +72,15 @@ WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit)
     Display* display = waitables->display;
     if (!watchesInput()) limit = std::min(limit, unwatchedLimit);
     if (display != nullptr && eventsQueuedFor(display, waitables->window)) return Outcome::input;
-    pollfd watched[2] = {{waitables->wakeFd, POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    // A negative descriptor is left out by poll().
+    pollfd watched[3] = {{waitables->wakeFd, POLLIN, 0},
+                         {display ? ConnectionNumber(display) : -1, POLLIN, 0},
+                         {waitables->endAskedFd, POLLIN, 0}};
     int ready = 0;
-    do ready = ::poll(watched, 2, static_cast<int>(limit.count()));
+    do ready = ::poll(watched, 3, static_cast<int>(limit.count()));
     while (ready < 0 && errno == EINTR);
     if (ready <= 0) return Outcome::timedOut;
+    if (watched[2].revents != 0) return Outcome::woken;  // left readable: the loop is to end
     if (watched[0].revents != 0) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t taken = ::read(waitables->wakeFd, &count, sizeof count);

@@ -14,9 +14,8 @@ const sf::Color markColour(255, 90, 70);
 
 }  // namespace
 
-const char* limitMark(const std::optional<LimitBand>& band, const std::optional<std::int32_t>& hundredths) {
-    if (!band || !hundredths) return "";
-    switch (placeIn(*band, *hundredths)) {
+const char* limitMark(BandPlace place) {
+    switch (place) {
         case BandPlace::above: return "HI";
         case BandPlace::below: return "LO";
         case BandPlace::within: return "";
@@ -35,7 +34,7 @@ void ReadoutView::draw(sf::RenderTarget& target, sf::RenderStates states) const 
     const std::string text = shown.getString().toAnsiString();
     std::size_t lineStart = 0;
     for (std::size_t channel = 0; channel < channelCount && lineStart < text.size(); ++channel) {
-        const std::string mark = limitMark(limits[channel], modes.shownAbsolute()[channel]);
+        const std::string mark = modes.shownAbsolute()[channel] ? limitMark(modes.shownPlace(channel)) : "";
         if (!mark.empty()) {
             const sf::Vector2f at = shown.findCharacterPos(lineStart);
             sf::Text label = sfml_compat::makeText(markFont);

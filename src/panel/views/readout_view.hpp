@@ -1,5 +1,6 @@
 // The seven-segment readout of the four channels with their unit column; under REL or HOLD the
-// values the modes give, and HI or LO beside a value outside its channel's limit band.
+// values the modes give, and HI or LO beside a channel outside its limit band (as the modes
+// place it, with the dead band).
 #pragma once
 
 #include <SFML/Graphics/Font.hpp>
@@ -13,9 +14,8 @@ class ReadoutView : public GlassView {
 public:
     // Everything stays owned by the caller; the frame loop writes the source's readout text,
     // which is drawn as it is while the glass is live and absolute.
-    ReadoutView(const sf::Text& readout, const sf::Text& units, const GlassModes& modes, const ChannelLimits& limits,
-                const sf::Font& markFont)
-        : readout(readout), units(units), modes(modes), limits(limits), markFont(markFont) {}
+    ReadoutView(const sf::Text& readout, const sf::Text& units, const GlassModes& modes, const sf::Font& markFont)
+        : readout(readout), units(units), modes(modes), markFont(markFont) {}
 
     std::uint64_t pictureStamp() const override { return modes.version(); }
 
@@ -25,9 +25,8 @@ private:
     const sf::Text& readout;
     const sf::Text& units;
     const GlassModes& modes;
-    const ChannelLimits& limits;
     const sf::Font& markFont;
 };
 
-// "HI" above the band, "LO" below it, "" within it or without a band or a value.
-const char* limitMark(const std::optional<LimitBand>& band, const std::optional<std::int32_t>& hundredths);
+// "HI" above the band, "LO" below it, "" within it.
+const char* limitMark(BandPlace place);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "panel/sfml_compat.hpp"
+#include "panel/views/device_pixels.hpp"
 
 const std::array<sf::Color, channelCount> channelColours{
     sf::Color(255, 200, 40), sf::Color(70, 190, 255), sf::Color(255, 90, 170), sf::Color(110, 250, 110)};
@@ -148,8 +149,12 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     drawLabel(target, states, font, "now", {trendChartArea.right, timeLabelTop}, Align::Right);
 
     // The lines: in each column a stroke from the lowest to the highest value, joined to the
-    // channel's previous value unless a gap lies between them.
-    sf::VertexArray lines(sf::PrimitiveType::Lines);
+    // channel's previous value unless a gap lies between them. Both are placed on the target's
+    // own pixels: in a window scaled up a stroke of view units would stand out beside the
+    // one-pixel joins, a tooth at each reading.
+    const DevicePixels pixels(target, states);
+    sf::VertexArray joins(sf::PrimitiveType::Lines);
+    sf::VertexArray strokes(sf::PrimitiveType::Triangles);
     for (std::size_t channel = 0; channel < channelCount; ++channel) {
         const sf::Color colour = channelColours[channel];
         std::optional<sf::Vector2f> previous;
@@ -158,12 +163,12 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
             if (column == nullptr || !column->channels[channel]) continue;
             const ColumnSpan& span = *column->channels[channel];
             const float x = trendChartArea.left + static_cast<float>(number - oldest) + 0.5f;
-            if (span.joinsPrevious && previous)
-                addSegment(lines, *previous, {x, rowOf(shift(channel, span.first), axis)}, colour);
-            addSegment(lines, {x, rowOf(shift(channel, span.high), axis) - 0.5f},
-                       {x, rowOf(shift(channel, span.low), axis) + 0.5f}, colour);
-            previous = sf::Vector2f{x, rowOf(shift(channel, span.last), axis)};
+            const auto at = [&](std::int32_t value) { return pixels.centreOf({x, rowOf(shift(channel, value), axis)}); };
+            if (span.joinsPrevious && previous) addSegment(joins, *previous, at(span.first), colour);
+            appendPixelColumn(strokes, at(span.high), at(span.low), colour);
+            previous = at(span.last);
         }
     }
-    target.draw(lines, states);
+    pixels.draw(target, joins);
+    pixels.draw(target, strokes);
 }

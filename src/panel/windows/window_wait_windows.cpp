@@ -8,10 +8,12 @@
 
 struct WindowWait::Waitables {
     HANDLE wakeEvent = nullptr;
+    HANDLE endAskedEvent = nullptr;  // not ours: never reset or closed here
 };
 
-WindowWait::WindowWait(std::uintptr_t) : waitables(std::make_unique<Waitables>()) {
+WindowWait::WindowWait(std::uintptr_t, std::optional<std::intptr_t> endAsked) : waitables(std::make_unique<Waitables>()) {
     waitables->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (endAsked) waitables->endAskedEvent = reinterpret_cast<HANDLE>(*endAsked);
 }
 
 WindowWait::~WindowWait() {
@@ -29,10 +31,12 @@ WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit)
         Sleep(static_cast<DWORD>(std::min(limit, unwatchedLimit).count()));
         return Outcome::timedOut;
     }
+    const HANDLE handles[2] = {waitables->wakeEvent, waitables->endAskedEvent};
+    const DWORD count = waitables->endAskedEvent != nullptr ? 2 : 1;
     // MWMO_INPUTAVAILABLE: messages that came before this call count too, not only new ones.
-    const DWORD woken = MsgWaitForMultipleObjectsEx(1, &waitables->wakeEvent, static_cast<DWORD>(limit.count()),
-                                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woken == WAIT_OBJECT_0) return Outcome::woken;
-    if (woken == WAIT_OBJECT_0 + 1) return Outcome::input;
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, static_cast<DWORD>(limit.count()), QS_ALLINPUT,
+                                                    MWMO_INPUTAVAILABLE);
+    if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) return Outcome::woken;
+    if (woken == WAIT_OBJECT_0 + count) return Outcome::input;
     return Outcome::timedOut;
 }
