@@ -31,6 +31,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# Mesa's software renderer keeps no shader cache for the tests: its cache's thread and files
+# made LeakSanitizer's tracer die (signal 11 in a thread's dynamic TLS) at the panel's leak
+# check on a fresh Debian 12, and a test should not write into the user's ~/.cache anyway.
+export MESA_SHADER_CACHE_DISABLE=true
 # Mesa and Xlib keep allocations until exit; those are theirs, not ours.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

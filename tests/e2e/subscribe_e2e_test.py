@@ -200,11 +200,6 @@ def client_certificate_admits_the_panel():
     --mqtt-cert and --mqtt-key the panel subscribes and records the logger's readings; with a
     certificate of another CA it is turned away with one line and keeps retrying."""
     os.environ["TZ"] = TIME_ZONE
-    # In the sanitizer build, LeakSanitizer's own tracer dies (signal 11) at the panel's leak
-    # check after a TLS session with a client certificate on a fresh Debian 12 (OpenSSL 3.0.20,
-    # Mesa 22.3.6+deb12u2), not here (3.0.19); the leak check is left out of this case only,
-    # AddressSanitizer's other checks stay on.
-    os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     work = tempfile.mkdtemp(prefix="tqr350-subscribe-")
     make_certificates(work)
     broker = Broker(certificate_broker_settings(work)).start()
