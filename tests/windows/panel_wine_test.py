@@ -259,7 +259,9 @@ def console_lines_in_a_terminal_and_redirected(folder, wine, version):
 
     # A refused start with a console says why there, and shows no message box to wait for.
     shown = in_terminal([wine, "cmd", "/c", "tqr350.exe --bogus"], folder, expected_status=2)
-    check(b"tqr350:unknownargument'--bogus'" in shown, "the console showed %r" % shown)
+    # The error and one line that names --help, not the whole usage text after it.
+    check(b"Error:unknownargument'--bogus'Try'tqr350--help'formoreinformation." in shown and b"Usage" not in shown,
+          "the console showed %r" % shown)
 
 
 def unpack(zip_path, into):
