@@ -192,9 +192,17 @@ TEST(InfluxOutlet, ASourceThatWaitsForRoomLosesNothingToASlowDatabase) {
         } else {
             ASSERT_LT(written, 200u);
             EXPECT_FALSE(outlet.deliveredAll());
-            EXPECT_TRUE(contains(said, "InfluxDB: " + std::to_string(200 - written) +
-                                           " readings dropped: more than 5 were waiting, the database took them "
-                                           "slower than they came"));
+            // Each write says what was dropped since the one before: the counts add up, and
+            // every one gives the true reason.
+            const std::string slower = " dropped: more than 5 were waiting, the database took them slower than they came";
+            std::size_t dropped = 0;
+            for (const std::string& line : said) {
+                EXPECT_EQ(line.find("while the database was away"), std::string::npos) << line;
+                const auto end = line.find(slower);
+                if (end == std::string::npos || line.rfind("InfluxDB: ", 0) != 0) continue;
+                dropped += std::stoul(line.substr(10, end - 10));  // "N readings" or "1 reading"
+            }
+            EXPECT_EQ(dropped, 200 - written) << ::testing::PrintToString(said);
         }
     }
 }
