@@ -30,6 +30,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from panel_harness import PrivateDisplay, TestFailure, stop_process  # noqa: E402
 CLOSE_WINDOW = os.path.join(ROOT, "tests", "tools", "close_window.py")
 PREPARE_TREE = os.path.join(ROOT, "tools", "simulator", "prepare_port_tree.sh")
 CONNECT_KEY = (450, 527)            # window pixels of the key CONNECT
@@ -110,46 +112,13 @@ def fail(message):
     sys.exit(1)
 
 
-def start_xvfb(first_number):
-    """A private Xvfb on the first free display number from first_number on."""
-    for number in range(first_number, first_number + 50):
-        if os.path.exists("/tmp/.X%d-lock" % number):
-            continue
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0",
-                                   "2560x1600x24", "-nolisten", "tcp", "-noreset"],
-                                  pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        answer = b""
-        while not answer.endswith(b"\n"):    # Xvfb writes its number once it takes clients
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            answer += chunk
-        os.close(read_end)
-        if answer.strip() == str(number).encode():
-            return server, ":%d" % number
-        stop(server)
-    fail("no free display number from %d on" % first_number)
-
-
-def stop(process, grace=5.0):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(grace)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
 def start_simulator(build, rate, work, name):
     """An instrument simulator on a pseudo-terminal, listed as ttyUSB0 in WORK/NAME."""
     simulator = subprocess.Popen([os.path.join(build, "tqr350-simulator"), "--rate", str(rate), "--seed", "7"],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     terminal = simulator.stdout.readline().strip()
     if not terminal:
-        stop(simulator)
+        stop_process(simulator)
         fail("the simulator named no terminal")
     tree = os.path.join(work, name)
     subprocess.run(["bash", PREPARE_TREE, tree, terminal], check=True)
@@ -185,7 +154,7 @@ def measure(programs, span, server):
     returns the X server's share."""
     before = [cpu_seconds(p.process.pid) for p in programs]
     watchers_before = [thread_cpu_seconds(p.process.pid, PORT_WATCHER_THREAD) for p in programs]
-    server_before = cpu_seconds(server.pid)
+    server_before = cpu_seconds(server.process.pid)
     time.sleep(span)
     for program, start, watcher_start in zip(programs, before, watchers_before):
         if program.process.poll() is not None:
@@ -194,7 +163,7 @@ def measure(programs, span, server):
         program.watcher_share = 100.0 * (thread_cpu_seconds(program.process.pid, PORT_WATCHER_THREAD)
                                          - watcher_start) / span
         program.resident = resident_mib(program.process.pid)
-    return 100.0 * (cpu_seconds(server.pid) - server_before) / span
+    return 100.0 * (cpu_seconds(server.process.pid) - server_before) / span
 
 
 def connect(program, environment):
@@ -250,7 +219,11 @@ def main():
         if not os.access(path, os.X_OK):
             fail("no program at %s: build it first (cmake --build %s)" % (path, options.build))
 
-    server, display = start_xvfb(options.display)
+    try:
+        server = PrivateDisplay(screen=(2560, 1600), numbers=range(options.display, options.display + 50))
+    except TestFailure:
+        fail("no free display number from %d on" % options.display)
+    display = server.name
     environment = dict(os.environ, DISPLAY=display)
     work = tempfile.mkdtemp(prefix="tqr350-idle-cost.")
     simulators, programs = [], []
@@ -289,10 +262,10 @@ def main():
             try:
                 program.process.wait(10)
             except subprocess.TimeoutExpired:
-                stop(program.process)
+                stop_process(program.process)
         for simulator in simulators:
-            stop(simulator)
-        stop(server)
+            stop_process(simulator)
+        server.close()
         shutil.rmtree(work, ignore_errors=True)
 
 

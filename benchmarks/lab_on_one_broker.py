@@ -19,16 +19,17 @@ mosquitto and mosquitto_sub.
 import argparse
 import json
 import os
-import pwd
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-from logger_cpu import PREPARE_TREE, cpu_seconds, free_port, resident_mib, rows, stop, wait_for
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from logger_cpu import PREPARE_TREE, cpu_seconds, resident_mib, use_mosquitto_from_path  # noqa: E402
+from mqtt_broker import Broker  # noqa: E402
+from panel_harness import TestFailure, line_count, stop_process, wait_until  # noqa: E402
 
 GRAPHICS = re.compile(r"lib(GL|GLX|EGL|OpenGL|X11|xcb|Xrandr|Xext|sfml-graphics|sfml-window)[.-]")
 
@@ -58,31 +59,17 @@ class Logger:
             cwd=self.folder, env=environment, stdout=self.output, stderr=subprocess.STDOUT)
 
     def close(self):
-        stop(self.process)
-        stop(self.simulator)
+        stop_process(self.process)
+        stop_process(self.simulator)
         self.output.close()
 
 
-def start_broker(work):
-    """mosquitto on a free loopback port. No bound on the messages it queues for a client: with
-    its default (1000) it drops QoS 1 messages for a subscriber that falls behind, which on a
-    busy machine the one subscriber of 3,200 messages a second does."""
-    port = free_port()
-    config = os.path.join(work, "mosquitto.conf")
-    with open(config, "w") as stream:
-        stream.write("listener %d 127.0.0.1\nallow_anonymous true\nuser %s\nmax_queued_messages 0\n"
-                     % (port, pwd.getpwuid(os.geteuid()).pw_name))
-    broker = subprocess.Popen([shutil.which("mosquitto") or "/usr/sbin/mosquitto", "-c", config],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def listening():
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return True
-        except OSError:
-            return False
-    wait_for("the broker", listening)
-    return broker, port
+def lab_broker():
+    """mosquitto on a free loopback port, not started yet. No bound on the messages it queues
+    for a client: with its default (1000) it drops QoS 1 messages for a subscriber that falls
+    behind, which on a busy machine the one subscriber of 3,200 messages a second does."""
+    use_mosquitto_from_path()
+    return Broker(settings="max_queued_messages 0\n")
 
 
 def received_by_logger(lines):
@@ -105,35 +92,39 @@ def main():
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
     work = tempfile.mkdtemp(prefix="tqr350-lab-")
-    broker, port = start_broker(work)
+    broker = lab_broker()
     received_file = open(os.path.join(work, "received.txt"), "wb")
-    subscriber = subprocess.Popen([shutil.which("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(port), "-t",
-                                   "lab/+/readings", "-q", "1", "-v"], stdout=received_file, stderr=subprocess.DEVNULL)
+    subscriber = None
     loggers = []
     try:
+        broker.start()
+        port = broker.port
+        subscriber = subprocess.Popen([shutil.which("mosquitto_sub"), "-h", "127.0.0.1", "-p", str(port), "-t",
+                                       "lab/+/readings", "-q", "1", "-v"], stdout=received_file,
+                                      stderr=subprocess.DEVNULL)
         time.sleep(1.0)
         loggers = [Logger(i, options.build, options.rate, port, work) for i in range(options.loggers)]
         for logger in loggers:
-            wait_for("the first readings of logger %d" % logger.index, lambda: rows(logger.csv) > 5)
+            wait_until("the first readings of logger %d" % logger.index, lambda: line_count(logger.csv) > 5)
         libraries = graphics_libraries(loggers[0].process.pid)
         cpu_before = [cpu_seconds(logger.process.pid) for logger in loggers]
-        broker_before, start = cpu_seconds(broker.pid), time.monotonic()
+        broker_before, start = cpu_seconds(broker.process.pid), time.monotonic()
         time.sleep(options.span)
         elapsed = time.monotonic() - start
         shares = [(cpu_seconds(l.process.pid) - before) / elapsed * 100 for l, before in zip(loggers, cpu_before)]
         memory = [resident_mib(logger.process.pid) for logger in loggers]
-        broker_share = (cpu_seconds(broker.pid) - broker_before) / elapsed * 100
+        broker_share = (cpu_seconds(broker.process.pid) - broker_before) / elapsed * 100
         for logger in loggers:
             logger.process.terminate()
         statuses = [logger.process.wait(60) for logger in loggers]
         time.sleep(3.0)  # the last acknowledged readings reach the subscriber
-        stop(subscriber)
+        stop_process(subscriber)
         received_file.close()
         with open(os.path.join(work, "received.txt"), "rb") as stream:
             got = received_by_logger(stream.read().splitlines())
         sent_total = received_total = lost = duplicated = 0
         for logger in loggers:
-            sent = rows(logger.csv) - 1  # the header
+            sent = line_count(logger.csv) - 1  # the header
             numbers = got.get(logger.index, [])
             distinct = sorted(set(numbers))
             sent_total += sent
@@ -161,11 +152,14 @@ def main():
                             if line.startswith(b"MQTT:") and b"connected to" not in line)
         print("MQTT lines of the loggers: %s" % (b"; ".join(sorted(said)).decode() or "none but \"connected\""))
         return 0 if lost == 0 and set(statuses) == {0} else 1
+    except TestFailure as failure:
+        sys.exit("lab_on_one_broker.py: %s" % failure)
     finally:
         for logger in loggers:
             logger.close()
-        stop(subscriber)
-        stop(broker)
+        stop_process(subscriber)
+        received_file.close()
+        broker.close()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -15,19 +15,25 @@ Needs a build of tqr350-demo and tqr350-simulator (cmake --build build) and mosq
 
 import argparse
 import os
-import pwd
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from mqtt_broker import Broker  # noqa: E402
+from panel_harness import TestFailure, line_count, stop_process, wait_until  # noqa: E402
 PREPARE_TREE = os.path.join(ROOT, "tools", "simulator", "prepare_port_tree.sh")
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 PAGE_KIB = os.sysconf("SC_PAGE_SIZE") // 1024
 WAIT = 60.0
+
+
+def use_mosquitto_from_path():
+    """The broker program for the harness's Broker, where the environment names none."""
+    os.environ.setdefault("TQR350_MOSQUITTO_BROKER", shutil.which("mosquitto") or "/usr/sbin/mosquitto")
 
 
 def cpu_seconds(pid):
@@ -39,56 +45,6 @@ def cpu_seconds(pid):
 def resident_mib(pid):
     with open("/proc/%d/statm" % pid) as statm:
         return int(statm.read().split()[1]) * PAGE_KIB / 1024
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-def wait_for(what, predicate):
-    deadline = time.monotonic() + WAIT
-    while not predicate():
-        if time.monotonic() > deadline:
-            sys.exit("logger_cpu.py: timed out waiting for " + what)
-        time.sleep(0.1)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def start_broker(work):
-    port = free_port()
-    config = os.path.join(work, "mosquitto.conf")
-    with open(config, "w") as stream:
-        stream.write("listener %d 127.0.0.1\nallow_anonymous true\nuser %s\n" % (port, pwd.getpwuid(os.geteuid()).pw_name))
-    broker = subprocess.Popen([shutil.which("mosquitto") or "/usr/sbin/mosquitto", "-c", config],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def listening():
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return True
-        except OSError:
-            return False
-    wait_for("the broker", listening)
-    return broker, port
-
-
-def rows(path):
-    try:
-        with open(path, "rb") as stream:
-            return stream.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
 
 
 def measure(build, rate, span, broker_port, work):
@@ -106,19 +62,19 @@ def measure(build, rate, span, broker_port, work):
              "--no-window", "--port", "ttyUSB0", "--record", csv,
              "--publish", "mqtt://127.0.0.1:%d/bench/logger" % broker_port],
             cwd=folder, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the first readings", lambda: rows(csv) > 5)
+        wait_until("the first readings", lambda: line_count(csv) > 5)
         time.sleep(1.0)
-        before_rows, before_cpu, start = rows(csv), cpu_seconds(logger.pid), time.monotonic()
+        before_rows, before_cpu, start = line_count(csv), cpu_seconds(logger.pid), time.monotonic()
         time.sleep(span)
-        used, elapsed, recorded = cpu_seconds(logger.pid) - before_cpu, time.monotonic() - start, rows(csv) - before_rows
+        used, elapsed, recorded = cpu_seconds(logger.pid) - before_cpu, time.monotonic() - start, line_count(csv) - before_rows
         memory = resident_mib(logger.pid)
         logger.terminate()
         status = logger.wait(WAIT)
         return used / elapsed * 100, recorded / elapsed, memory, status
     finally:
         if logger:
-            stop(logger)
-        stop(simulator)
+            stop_process(logger)
+        stop_process(simulator)
 
 
 def main():
@@ -128,14 +84,18 @@ def main():
     parser.add_argument("--span", type=float, default=30.0)
     options = parser.parse_args()
     work = tempfile.mkdtemp(prefix="tqr350-logger-cpu-")
-    broker, port = start_broker(work)
+    use_mosquitto_from_path()
+    broker = Broker()
     try:
+        broker.start()
         print("%-10s %12s %12s %10s %6s" % ("bursts/s", "CPU % core", "readings/s", "RSS MiB", "exit"))
         for rate in [int(r) for r in options.rates.split(",")]:
-            share, readings, memory, status = measure(options.build, rate, options.span, port, work)
+            share, readings, memory, status = measure(options.build, rate, options.span, broker.port, work)
             print("%-10d %12.2f %12.1f %10.1f %6d" % (rate, share, readings, memory, status))
+    except TestFailure as failure:
+        sys.exit("logger_cpu.py: %s" % failure)
     finally:
-        stop(broker)
+        broker.close()
         shutil.rmtree(work, ignore_errors=True)
 
 

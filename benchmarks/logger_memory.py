@@ -19,8 +19,10 @@ import sys
 import tempfile
 import time
 
-from lab_on_one_broker import Logger, graphics_libraries, start_broker
-from logger_cpu import ROOT, rows, stop, wait_for
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from lab_on_one_broker import Logger, graphics_libraries, lab_broker  # noqa: E402
+from logger_cpu import ROOT  # noqa: E402
+from panel_harness import TestFailure, line_count, wait_until  # noqa: E402
 
 
 def status_kib(pid, field):
@@ -34,10 +36,10 @@ def status_kib(pid, field):
 def measure(index, build, rate, span, broker_port, work):
     logger = Logger(index, build, rate, broker_port, work)
     try:
-        wait_for("the first readings of " + build, lambda: rows(logger.csv) > 5)
-        start_rows, start = rows(logger.csv), time.monotonic()
+        wait_until("the first readings of " + build, lambda: line_count(logger.csv) > 5)
+        start_rows, start = line_count(logger.csv), time.monotonic()
         time.sleep(span)
-        recorded = (rows(logger.csv) - start_rows) / (time.monotonic() - start)
+        recorded = (line_count(logger.csv) - start_rows) / (time.monotonic() - start)
         pid = logger.process.pid
         figures = status_kib(pid, "VmRSS") / 1024, status_kib(pid, "VmHWM") / 1024, recorded, graphics_libraries(pid)
         logger.process.terminate()
@@ -53,16 +55,19 @@ def main():
     parser.add_argument("builds", nargs="*", default=[os.path.join(ROOT, "build")])
     options = parser.parse_args()
     work = tempfile.mkdtemp(prefix="tqr350-logger-memory-")
-    broker, port = start_broker(work)
+    broker = lab_broker()
     try:
+        port = broker.start().port
         print("%d bursts/s, %.0f s each" % (options.rate, options.span))
         for index, build in enumerate(options.builds):
             rss, peak, readings, libraries, status = measure(index, os.path.abspath(build), options.rate, options.span,
                                                              port, work)
             print("%s\n  VmRSS %.1f MiB, VmHWM %.1f MiB, %.1f readings/s recorded, exit %d\n  graphics libraries "
                   "mapped: %s" % (build, rss, peak, readings, status, ", ".join(libraries) or "none"))
+    except TestFailure as failure:
+        sys.exit("logger_memory.py: %s" % failure)
     finally:
-        stop(broker)
+        broker.close()
         shutil.rmtree(work, ignore_errors=True)
 
 

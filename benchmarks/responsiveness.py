@@ -31,6 +31,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from panel_harness import PrivateDisplay, TestFailure, stop_process  # noqa: E402
 PREPARE_TREE = os.path.join(ROOT, "tools", "simulator", "prepare_port_tree.sh")
 CONNECT_KEY = (450, 527)
 DISCONNECT_KEY = (370, 527)
@@ -129,38 +131,6 @@ class Display:
         self.x.XSync(self.display, 0)
 
 
-def stop(process, grace=5.0):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(grace)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-def start_xvfb(first_number):
-    for number in range(first_number, first_number + 50):
-        if os.path.exists("/tmp/.X%d-lock" % number):
-            continue
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0",
-                                   "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                                  pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        answer = b""
-        while not answer.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            answer += chunk
-        os.close(read_end)
-        if answer.strip() == str(number).encode():
-            return server, ":%d" % number
-        stop(server)
-    fail("no free display number from %d on" % first_number)
-
-
 class Panel:
     """The demo panel on the silent simulator's port, its window placed at the screen's corner."""
 
@@ -242,7 +212,7 @@ def measure_close(display, build, tree, environment, work, count, rng):
             times.append(time.monotonic() - requested)
         except subprocess.TimeoutExpired:
             times.append(None)
-            stop(panel.process)
+            stop_process(panel.process)
     return times
 
 
@@ -271,7 +241,11 @@ def main():
         fail("needs Xvfb and xdotool (scripts/install-deps.sh installs them)")
 
     rng = random.Random(options.seed)
-    server, display_name = start_xvfb(options.display)
+    try:
+        server = PrivateDisplay(screen=(1280, 1024), numbers=range(options.display, options.display + 50))
+    except TestFailure:
+        fail("no free display number from %d on" % options.display)
+    display_name = server.name
     environment = dict(os.environ, DISPLAY=display_name)
     work = tempfile.mkdtemp(prefix="tqr350-responsiveness.")
     simulator = panel = display = None
@@ -296,12 +270,12 @@ def main():
         report("close request to exit", closes)
     finally:
         if panel is not None:
-            stop(panel.process)
+            stop_process(panel.process)
         if display is not None:
             display.close()
         if simulator is not None:
-            stop(simulator)
-        stop(server)
+            stop_process(simulator)
+        server.close()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -29,12 +29,13 @@ def accepts_connections(port):
 class Broker:
     """One mosquitto; start() may come late, stop() and start() again keep the port."""
 
-    def __init__(self, listener_settings=""):
-        """listener_settings: further lines for the listener (TLS, say)."""
+    def __init__(self, listener_settings="", settings=""):
+        """listener_settings: further lines for the listener (TLS, say); settings: further lines
+        for the broker as a whole."""
         self.folder = tempfile.mkdtemp(prefix="tqr350-broker-")
         self.port = free_loopback_port()
         self.process = None
-        config = "listener %d 127.0.0.1\n%sallow_anonymous true\n" % (self.port, listener_settings)
+        config = "listener %d 127.0.0.1\n%sallow_anonymous true\n%s" % (self.port, listener_settings, settings)
         # Started as root, mosquitto would switch to the user "mosquitto".
         config += "user %s\n" % pwd.getpwuid(os.geteuid()).pw_name
         self.config = os.path.join(self.folder, "mosquitto.conf")

@@ -336,11 +336,13 @@ class PrivateDisplay:
     X server otherwise resets when its last client leaves (an xdotool call, say), and a client
     that connects during the reset is refused."""
 
-    def __init__(self, screen=(1280, 1024)):
+    def __init__(self, screen=(1280, 1024), numbers=None):
+        """numbers: the display numbers to try, in order; by default twenty drawn at random."""
         self.screen = screen
-        low, high = display_numbers()
-        for _ in range(20):
-            number = random.randrange(low, high + 1)
+        if numbers is None:
+            low, high = display_numbers()
+            numbers = [random.randrange(low, high + 1) for _ in range(20)]
+        for number in numbers:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             if self._start(number):

@@ -16,10 +16,14 @@
 #include <thread>
 
 #include "outlets/influx_outlet.hpp"
+#include "wait_until.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Generous, for a busy machine.
+constexpr auto patience = 60s;
 
 class WriteEndpoint {
 public:
@@ -84,14 +88,6 @@ private:
     std::vector<std::string> lines;
 };
 
-template <class Condition>
-bool waitFor(Condition condition) {
-    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(20ms))
-        if (condition()) return true;
-    return false;
-}
-
 // A reading whose C1 is c1 hundredths, at 1765852800000 + milliseconds (by default c1).
 CompleteReading reading(std::int32_t c1, std::int64_t milliseconds = -1) {
     if (milliseconds < 0) milliseconds = c1;
@@ -127,23 +123,23 @@ TEST(InfluxOutlet, KeepsTheNewestReadingsWhileTheDatabaseIsAwayAndSendsThemInOrd
     outlet.portChanged("ttyUSB0");
 
     for (std::int32_t c1 : {53, 54, 55}) outlet.take(reading(c1));
-    ASSERT_TRUE(waitFor([&] { return endpoint.taken().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return endpoint.taken().size() == 3; }, patience));
     EXPECT_EQ(endpoint.precision, "u");
 
     // Away: the reading taken first is held by the courier, then of eight more only the
     // newest five (the queue's limit) wait.
     endpoint.failing = true;
     outlet.take(reading(100));
-    ASSERT_TRUE(waitFor([&] { return console.said().size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return console.said().size() >= 2; }, patience));
     for (std::int32_t c1 = 101; c1 <= 108; ++c1) outlet.take(reading(c1));
     std::this_thread::sleep_for(1500ms);
     endpoint.failing = false;
-    ASSERT_TRUE(waitFor([&] { return endpoint.taken().size() == 9; })) << endpoint.taken().size();
+    ASSERT_TRUE(waitUntil([&] { return endpoint.taken().size() == 9; }, patience)) << endpoint.taken().size();
 
     const std::vector<std::string> expected = {point(53),  point(54),  point(55),  point(100), point(104),
                                                point(105), point(106), point(107), point(108)};
     EXPECT_EQ(endpoint.taken(), expected);
-    ASSERT_TRUE(waitFor([&] { return console.said().size() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return console.said().size() >= 4; }, patience));
     EXPECT_EQ(console.said(), (std::vector<std::string>{"InfluxDB: writing to " + where,
                                                         "InfluxDB: cannot write to " + where + ": HTTP 503; retrying",
                                                         "InfluxDB: writing to " + where,
@@ -176,7 +172,7 @@ TEST(InfluxOutlet, ASourceThatWaitsForRoomLosesNothingToASlowDatabase) {
         const std::size_t before = endpoint.taken().size();
         for (std::int32_t c1 = 1000; c1 < 1200; ++c1) {
             if (waits) {
-                ASSERT_TRUE(waitFor([&] { return outlet.waitForRoom(100ms) > 0; }));
+                ASSERT_TRUE(waitUntil([&] { return outlet.waitForRoom(100ms) > 0; }, patience));
             }
             outlet.take(reading(c1));
         }
@@ -237,7 +233,7 @@ TEST(InfluxOutlet, AWrongTokenIsRetriedAndSaidOnce) {
     InfluxOutlet outlet(console.sink());
     outlet.start(target);
     outlet.take(reading(1));
-    ASSERT_TRUE(waitFor([&] { return !console.said().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !console.said().empty(); }, patience));
     std::this_thread::sleep_for(2500ms);  // a retry that fails the same way says nothing more
     outlet.stop();
     const std::vector<std::string> said = console.said();
@@ -312,7 +308,7 @@ TEST(InfluxOutlet, AnHttpsCertificateIsChecked) {
     InfluxOutlet outlet(console.sink());
     outlet.start(target);
     outlet.take(reading(1));
-    EXPECT_TRUE(waitFor([&] { return !console.said().empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !console.said().empty(); }, patience));
     outlet.stop();
     server.stop();
     serving.join();

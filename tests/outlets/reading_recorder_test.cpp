@@ -105,7 +105,7 @@ TEST_P(RecorderAppendTest, KeepsWhatIsThereAndAddsWholeRows) {
     EXPECT_TRUE(recorder.isRecording());
     const std::string rows = recordTwoRows(recorder);
     EXPECT_EQ(contentsOf(log), std::string(c.kept) + rows);
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(console.output(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,12 +166,12 @@ TEST_F(RecorderFiles, RefusesAFolderAndAPathThatLeadsNowhere) {
 TEST_F(RecorderFiles, StartSaysWhereItRecordsOrWhyNot) {
     ReadingRecorder recorder;
     EXPECT_TRUE(startRecording(recorder, log.string()));
-    EXPECT_EQ(console.text(), "Recording to " + log.string() + "\n");
+    EXPECT_EQ(console.output(), "Recording to " + log.string() + "\n");
     EXPECT_TRUE(console.flushed());
 
     ReadingRecorder refused;
     EXPECT_FALSE(startRecording(refused, folder.string()));
-    EXPECT_EQ(console.text(), "Recording to " + log.string() + "\nError: Cannot record to " + folder.string() +
+    EXPECT_EQ(console.output(), "Recording to " + log.string() + "\nError: Cannot record to " + folder.string() +
                                   ": it is a folder\n");
 }
 
@@ -220,11 +220,11 @@ TEST_P(RecorderPathChangeTest, GoesOnInANewFileAtThePathAndSaysSoOnce) {
         EXPECT_EQ(contentsOf(folder / c.renamedTo), header + recordingRow(readingOf(firstValues, when)));
     }
     if (c.goesOn) {
-        EXPECT_EQ(console.text(), noticed);
+        EXPECT_EQ(console.output(), noticed);
         EXPECT_EQ(contentsOf(log), (c.newContents && *c.newContents ? c.newContents : header.c_str()) + secondRows);
         EXPECT_TRUE(recorder.isRecording());
     } else {
-        EXPECT_EQ(console.text(), noticed + "Error: Recording to " + log.string() +
+        EXPECT_EQ(console.output(), noticed + "Error: Recording to " + log.string() +
                                       " stopped: its first line is not time,C1,C2,C3,C4\n");
         EXPECT_EQ(contentsOf(log), c.newContents);
         EXPECT_FALSE(recorder.isRecording());
@@ -333,7 +333,7 @@ TEST_F(RecorderFiles, RefusesWhatIsNotARegularFileWithoutOpeningIt) {
     char byte = 0;
     EXPECT_EQ(read(terminal, &byte, 1), -1) << "the port received a byte";
     EXPECT_EQ(errno, EAGAIN);
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(console.output(), "");
     close(listener);
     close(terminal);
 }
@@ -368,7 +368,7 @@ TEST_F(RecorderFiles, ARowCutShortIsTakenBackWhole) {
     std::signal(SIGXFSZ, previousAction);
 
     EXPECT_EQ(contentsOf(log), header);
-    EXPECT_EQ(console.text(), "Error: Recording to " + log.string() + " stopped: File too large\n");
+    EXPECT_EQ(console.output(), "Error: Recording to " + log.string() + " stopped: File too large\n");
     EXPECT_FALSE(recorder.isRecording());
 }
 #endif

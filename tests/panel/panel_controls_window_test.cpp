@@ -15,20 +15,11 @@
 #include "serial/port_keeper.hpp"
 #include "serial/serial_win.hpp"
 #include "panel/sfml_compat.hpp"
+#include "wait_until.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Condition>
-bool waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 class PanelInput : public testing::Test {
 protected:

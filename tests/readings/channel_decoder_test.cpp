@@ -43,7 +43,7 @@ TEST_P(DecodeLineTest, GivesTheChannelValueAndErrorLine) {
     const DecodedLine decoded = decodeLine(c.line);
     EXPECT_EQ(decoded.channel, c.channel);
     EXPECT_EQ(decoded.hundredths, c.hundredths);
-    EXPECT_EQ(console.text(), c.console);
+    EXPECT_EQ(console.output(), c.console);
     EXPECT_TRUE(console.flushed());
 }
 
@@ -100,9 +100,9 @@ TEST(DecodeLine, AFloodOfUnreadableLinesIsHeldBackAfterTen) {
         EXPECT_FALSE(decodeLine(line).hundredths);
         if (i < 10) shown += errorLineFor(line);
     }
-    EXPECT_EQ(console.text(), shown);
+    EXPECT_EQ(console.output(), shown);
     unreadableLineReports().reportAllHeldBack();  // as when the port closes
-    EXPECT_EQ(console.text(), shown + "Error: 15 more unreadable lines were held back\n");
+    EXPECT_EQ(console.output(), shown + "Error: 15 more unreadable lines were held back\n");
     EXPECT_TRUE(console.flushed());
 }
 

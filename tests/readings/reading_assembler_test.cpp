@@ -70,7 +70,7 @@ TEST_F(Assembler, ABurstInOneReadIsOneExactReading) {
     EXPECT_EQ(taken.readings[0].hundredths, (Values{53, 105, 210, -59}));
     EXPECT_EQ(taken.readings[0].completedAt, now);
     EXPECT_EQ(taken.readout, shows(53, 105, 210, -59));
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(console.output(), "");
 }
 
 // Lines joined across reads: however three reads cut two bursts, the readings are the same.
@@ -88,7 +88,7 @@ TEST_F(Assembler, ReadsCutAnywhereGiveTheSameReadings) {
             ASSERT_EQ(values, expected) << "cut at " << first << " and " << second;
         }
     }
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(Assembler, SeveralBurstsInOneReadAreEachAReadingInOrder) {
@@ -112,7 +112,7 @@ TEST_F(Assembler, AConnectInsideAReadingDropsItsRestQuietly) {
         assembler.feed(readOf(".234\r\nB 3.3\r\nC -0.5\r\nD 12\r\nA 1\r\nB 2\r\n", {true, true}));
     EXPECT_TRUE(first.readings.empty());
     EXPECT_EQ(feed({"C 3\r\nD 4\r\n"}), (std::vector<Values>{{100, 200, 300, 400}}));
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(console.output(), "");
 }
 
 // The first read of a connect that may have cut a line: only a first line that may be the
@@ -147,7 +147,7 @@ TEST_F(Assembler, AfterAConnectOnlyTheRestOfACutLineIsDropped) {
                 values.push_back(reading.hundredths);
         EXPECT_EQ(values, c.readings);
     }
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(Assembler, ANewConnectionForgetsTheUnfinishedLineAndReadout) {
@@ -178,7 +178,7 @@ TEST_F(Assembler, AnUnreadableChannelIsShownAsSuchUntilItsNextValue) {
     EXPECT_EQ(last.readout, shows(std::nullopt, 500, 600, 700));
     EXPECT_EQ(feed({burst("ERR", "1", "1", "1") + burst("8", "9", "10", "11")}), (std::vector<Values>{{800, 900, 1000, 1100}}));
     EXPECT_EQ(last.readout, shows(800, 900, 1000, 1100));
-    EXPECT_EQ(console.text(), "Error: std::stof(line.substr(2)) with line <<A ERR\r>>\n"
+    EXPECT_EQ(console.output(), "Error: std::stof(line.substr(2)) with line <<A ERR\r>>\n"
                               "Error: std::stof(line.substr(2)) with line <<A ERR\r>>\n");
 }
 
@@ -197,7 +197,7 @@ TEST_F(Assembler, AChannelAgainOrOutOfOrderDropsTheUnfinishedReading) {
     feed({burst("1", "2", "3", "4")});
     EXPECT_EQ(feed({"A 1\nB 2\nA 3\nB 4\nC 5\nD 6\n"}), (std::vector<Values>{{300, 400, 500, 600}}));
     EXPECT_EQ(feed({"A 1\nB 2\nD 4\n" + burst("5", "6", "7", "8")}), (std::vector<Values>{{500, 600, 700, 800}}));
-    EXPECT_EQ(console.text(),
+    EXPECT_EQ(console.output(),
               "Error: Incomplete reading dropped (C1, C2 came without C3, C4)\n"
               "Error: Incomplete reading dropped (C1, C2, C4 came without C3)\n");
 }
@@ -243,7 +243,7 @@ TEST_F(Assembler, ALineWithoutEndIsReportedOnceAndNotKept) {
     EXPECT_EQ(feed({"\r\nC 3\r\nD 4\r\n"}), std::vector<Values>{});
     EXPECT_EQ(last.readout, shows(500, std::nullopt, 300, 400));
     EXPECT_EQ(feed({burst("1", "2", "3", "4")}), (std::vector<Values>{{100, 200, 300, 400}}));
-    EXPECT_EQ(console.text(), "Error: Line longer than 256 bytes dropped: <<B " + std::string(30, '7') + ">>\n");
+    EXPECT_EQ(console.output(), "Error: Line longer than 256 bytes dropped: <<B " + std::string(30, '7') + ">>\n");
 }
 
 TEST_F(Assembler, LooksOnlyAtTheCountedBytes) {
@@ -262,7 +262,7 @@ TEST_F(Assembler, AFloodOfDroppedReadingsIsHeldBackAfterTen) {
     reportAllHeldBackReadingErrors();  // as when the port closes
     std::string shown;
     for (int i = 0; i < 10; ++i) shown += "Error: Incomplete reading dropped (C1 came without C2, C3, C4)\n";
-    EXPECT_EQ(console.text(), shown + "Error: 14 more dropped readings were held back\n");
+    EXPECT_EQ(console.output(), shown + "Error: 14 more dropped readings were held back\n");
 }
 
 }  // namespace

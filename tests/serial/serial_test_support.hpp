@@ -1,5 +1,5 @@
-// Helpers shared by the serial link tests: console capture, scratch folders and a real
-// pseudo-terminal that plays the instrument.
+// Helpers shared by the serial link tests: scratch folders and a real pseudo-terminal that
+// plays the instrument (and the tests' console capture).
 #pragma once
 
 #include <fcntl.h>
@@ -18,38 +18,14 @@
 #include <string>
 #include <thread>
 
+#include "console_capture.hpp"
 #include "serial/serial_win.hpp"
 
 namespace serial_test {
 
 namespace fs = std::filesystem;
 
-// Collects what the code under test writes to std::cout and std::cerr.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : oldOut(std::cout.rdbuf(out.rdbuf())), oldErr(std::cerr.rdbuf(err.rdbuf())) {}
-    ~ConsoleCapture() {
-        std::cout.rdbuf(oldOut);
-        std::cerr.rdbuf(oldErr);
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    // Returns what was written since the last call and starts afresh.
-    std::string takeOut() { return take(out); }
-    std::string takeErr() { return take(err); }
-
-private:
-    static std::string take(std::ostringstream& stream) {
-        std::string text = stream.str();
-        stream.str({});
-        return text;
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* oldOut;
-    std::streambuf* oldErr;
-};
+using ::ConsoleCapture;
 
 // A folder below /tmp, removed with everything in it.
 class ScratchDir {

@@ -23,6 +23,7 @@
 #include "readings/channel_readout.hpp"
 #include "serial/port_keeper.hpp"
 #include "serial/serial_win.hpp"
+#include "wait_until.hpp"
 
 namespace {
 
@@ -120,17 +121,6 @@ TEST(StatusStep, AConnectWithNoPortListedSaysSoUnderTheList) {
     EXPECT_FALSE(serial.get().isConnected());
     EXPECT_EQ(ascii(glass.status),
               "- : No Serial port available\r\n\r\nConnect to: -\r\nNo port to connect to");
-}
-
-// Polls the condition until it holds or five seconds have passed; says whether it held.
-template <typename Condition>
-bool waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 class PressStep : public testing::Test {

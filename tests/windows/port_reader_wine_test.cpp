@@ -9,6 +9,7 @@
 
 #include "serial/serial_port_io.hpp"
 #include "serial/serial_win.hpp"
+#include "console_capture.hpp"
 #include "wine_port.hpp"
 
 namespace {
@@ -22,26 +23,6 @@ constexpr long long cutShortMs = 1500;
 long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
-
-class Console {
-public:
-    Console() : previousOut(std::cout.rdbuf(out.rdbuf())), previousErr(std::cerr.rdbuf(err.rdbuf())) {}
-    ~Console() {
-        std::cout.rdbuf(previousOut);
-        std::cerr.rdbuf(previousErr);
-    }
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
-
-    std::string output() const { return out.str(); }
-    std::string errors() const { return err.str(); }
-
-private:
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* previousOut;
-    std::streambuf* previousErr;
-};
 
 // Takes the finished reads, frame by frame, until the condition holds (or ten seconds pass).
 template <typename Condition>
@@ -93,7 +74,7 @@ TEST_F(ReaderOnWineTest, ACancelSignalEndsASilentReadAndEveryLaterOne) {
 }
 
 TEST_F(ReaderOnWineTest, ReadsComeInTheBackgroundAndDisconnectCutsASilentReadShort) {
-    Console console;
+    ConsoleCapture console;
     Serial_win serial;
     serial.connectInBackground(portName);
     ASSERT_TRUE(serial.isConnected());

@@ -9,31 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.hpp"
 #include "wine_port.hpp"
 
 namespace {
-
-// Takes what the code under test writes to std::cout and std::cerr.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-        : previousOut(std::cout.rdbuf(out.rdbuf())), previousErr(std::cerr.rdbuf(err.rdbuf())) {}
-    ~ConsoleCapture() {
-        std::cout.rdbuf(previousOut);
-        std::cerr.rdbuf(previousErr);
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    std::string output() const { return out.str(); }
-    std::string errors() const { return err.str(); }
-
-private:
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* previousOut;
-    std::streambuf* previousErr;
-};
 
 std::string bytesOf(const ReadResult& result) {
     return std::string(result.bytes.begin(), result.bytes.end());
