@@ -104,7 +104,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
                           : name == "--list"  ? CommandAction::ListPorts
                                               : CommandAction::ShowHelp;
         } else if (option->kind == OptionKind::Switch) {
-            bool& given = name == "--no-window" ? noWindow : line.haDiscovery;
+            bool& given = name == "--no-window" ? noWindow : line.haDiscovery;  // the two switches
             if (given) return refused(name + " given twice");
             given = true;
         } else if (option->kind == OptionKind::Repeatable) {  // --limit: each value is read by the outlets at start
