@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/option_table.hpp"
 #include "text/console_text.hpp"
 
 #ifndef TQR350_VERSION
@@ -33,36 +34,12 @@ std::string withoutDevFolder(const std::string& name) {
 }
 
 // The value after an option: its problem, or nothing when it is there and usable.
-std::optional<std::string> valueProblem(const std::string& option, int argc, const char* const* argv, int i,
+std::optional<std::string> valueProblem(const OptionSpec& option, int argc, const char* const* argv, int i,
                                         bool given) {
-    if (given) return option + " given twice";
+    if (given) return std::string(option.name) + " given twice";
     if (i + 1 >= argc || std::string(argv[i + 1]).empty())
-        return option + (option == "--port"                                ? " needs a port name"
-                         : option == "--publish" || option == "--influx" || option == "--subscribe" ? " needs a URL"
-                         : option == "--metrics"                         ? " needs [HOST:]PORT"
-                         : option == "--speed"                           ? " needs a number from 1 to 1000"
-                         : option == "--pictures"                        ? " needs a folder name"
-                                                                         : " needs a file name");
+        return std::string(option.name) + " needs " + option.missingValue;
     return std::nullopt;
-}
-
-// The option's place in the command line, or null for one that takes no value.
-std::optional<std::string>* valueSlot(CommandLine& line, const std::string& option) {
-    if (option == "--record") return &line.recordPath;
-    if (option == "--port") return &line.portName;
-    if (option == "--publish") return &line.publishUrl;
-    if (option == "--subscribe") return &line.subscribeUrl;
-    if (option == "--mqtt-ca") return &line.mqttCaFile;
-    if (option == "--mqtt-password-file") return &line.mqttPasswordFile;
-    if (option == "--replay") return &line.replayPath;
-    if (option == "--speed") return &line.speedText;
-    if (option == "--metrics") return &line.metricsAddress;
-    if (option == "--influx") return &line.influxUrl;
-    if (option == "--influx-token-file") return &line.influxTokenFile;
-    if (option == "--pictures") return &line.picturesFolder;
-    if (option == "--mqtt-cert") return &line.mqttCertFile;
-    if (option == "--mqtt-key") return &line.mqttKeyFile;
-    return nullptr;
 }
 
 // What the options given together do not allow; empty when they fit.
@@ -118,30 +95,31 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
     const int count = argc - first;
     for (int i = first; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--version" || argument == "--help" || argument == "-h" || argument == "--list") {
+        const OptionSpec* option = findOption(argument);
+        if (!option) return refused("unknown argument '" + consoleSafe(argument) + "'");
+        const std::string name = option->name;
+        if (option->kind == OptionKind::Alone) {
             if (count != 1) return refused(argument + " takes no other argument");
-            line.action = argument == "--version" ? CommandAction::ShowVersion
-                          : argument == "--list"  ? CommandAction::ListPorts
-                                                  : CommandAction::ShowHelp;
-        } else if (argument == "--no-window") {
-            if (noWindow) return refused("--no-window given twice");
-            noWindow = true;
-        } else if (argument == "--ha-discovery") {
-            if (line.haDiscovery) return refused("--ha-discovery given twice");
-            line.haDiscovery = true;
-        } else if (argument == "--limit") {  // repeatable; each value is read by the outlets at start
-            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return refused("--limit needs CHANNEL=LOW:HIGH");
+            line.action = name == "--version" ? CommandAction::ShowVersion
+                          : name == "--list"  ? CommandAction::ListPorts
+                                              : CommandAction::ShowHelp;
+        } else if (option->kind == OptionKind::Switch) {
+            bool& given = name == "--no-window" ? noWindow : line.haDiscovery;  // the two switches
+            if (given) return refused(name + " given twice");
+            given = true;
+        } else if (option->kind == OptionKind::Repeatable) {  // --limit: each value is read by the outlets at start
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty())
+                return refused(name + " needs " + option->missingValue);
             line.limits.emplace_back(argv[++i]);
-        } else if (std::optional<std::string>* slot = valueSlot(line, argument)) {
-            if (auto problem = valueProblem(argument, argc, argv, i, slot->has_value())) return refused(*problem);
+        } else {
+            std::optional<std::string>& slot = line.*(option->slot);
+            if (auto problem = valueProblem(*option, argc, argv, i, slot.has_value())) return refused(*problem);
             std::string value = argv[++i];
-            if (argument == "--port" && isPortName(withoutDevFolder(value))) value = withoutDevFolder(value);
-            if (argument == "--port" && !isPortName(value))
+            if (name == "--port" && isPortName(withoutDevFolder(value))) value = withoutDevFolder(value);
+            if (name == "--port" && !isPortName(value))
                 return refused("--port takes a port name as --list shows it (ttyUSB0, COM3), not '" +
                                consoleSafe(value) + "'");
-            *slot = value;
-        } else {
-            return refused("unknown argument '" + consoleSafe(argument) + "'");
+            slot = value;
         }
     }
     if (line.action != CommandAction::RunPanel) return line;
@@ -175,65 +153,8 @@ std::string usageText() {
            "              [--limit C=LOW:HIGH]... [PUBLISHING] [METRICS] [DATABASE]\n"
            "       tqr350 --list | --version | -h | --help\n"
            "Front panel of the TQR350 four-channel instrument on a serial port.\n"
-           "\n"
-           "  --record FILE  append every complete reading to FILE as CSV\n"
-           "                 (time,C1,C2,C3,C4, values in volts)\n"
-           "  --port NAME    connect to the port NAME (ttyUSB0 or /dev/ttyUSB0, COM3) at\n"
-           "                 start; when it is not there yet, wait for it and connect once\n"
-           "                 it is plugged in\n"
-           "  --pictures DIR save the pictures of the window (P or Print) in DIR, not in\n"
-           "                 the user's Pictures folder\n"
-           "  --no-window    run without a window as a logger of the port NAME: every\n"
-           "                 reading goes to --record FILE, --publish URL, --influx URL\n"
-           "                 or --metrics; SIGINT or SIGTERM (Ctrl+C) ends it. With\n"
-           "                 --replay FILE: send the file's readings to them (a backfill)\n"
-           "                 as fast as they take them, or at --speed N, and exit 0 once\n"
-           "                 every one was delivered, else 1\n"
-           "  --limit C=LOW:HIGH[/DEAD]  a band for channel C (C1 to C4) in volts, two\n"
-           "                 decimals at most, either end may be empty (C1=-1.5:2.0, C3=:5,\n"
-           "                 C4=0:); the console says when the channel leaves it and\n"
-           "                 returns, which takes a value inside by the dead band DEAD\n"
-           "                 (C1=1:2/0.05; by default 1 % of the width, at least 0.01 V, at\n"
-           "                 most half the width); repeatable\n"
-           "  --replay FILE  play a recording of --record in the panel at its own pace:\n"
-           "                 LINK or Enter plays, H pauses, DISCONNECT or Escape stops;\n"
-           "                 malformed rows are reported with their line and skipped\n"
-           "  --speed N      play the --replay FILE N times faster (1 to 1000)\n"
-           "  --subscribe URL  show a logger's readings from PREFIX/readings on the broker\n"
-           "                 of URL (the form of --publish, with --mqtt-ca, --mqtt-cert,\n"
-           "                 --mqtt-key and --mqtt-password-file); LINK is lit while\n"
-           "                 the broker is connected and PREFIX/status is \"online\";\n"
-           "                 messages that are not a valid reading are counted and\n"
-           "                 reported, never shown\n"
-           "  --list         print the serial ports found, one a line, and exit\n"
-           "  --version      print the version and exit\n"
-           "  -h, --help     print this text and exit\n"
-           "\n"
-           "PUBLISHING (every reading as JSON to PREFIX/readings on an MQTT broker):\n"
-           "  --publish URL  mqtt://[USER@]HOST[:PORT]/PREFIX (port 1883) or mqtts://...\n"
-           "                 (TLS, port 8883); \"online\"/\"offline\" go to PREFIX/status\n"
-           "  --mqtt-ca FILE            the broker's CA certificate (mqtts://) in place of\n"
-           "                            the system's CA certificates\n"
-           "  --mqtt-password-file FILE the password for USER, the file's first line;\n"
-           "                            else it is taken from TQR350_MQTT_PASSWORD\n"
-           "  --mqtt-cert FILE          the client's certificate (PEM), for brokers that\n"
-           "                            admit clients by certificate (mqtts://)\n"
-           "  --mqtt-key FILE           its private key (PEM, no passphrase), a file that\n"
-           "                            only its owner may read (chmod 600)\n"
-           "  --ha-discovery            also announce the four channels to Home Assistant\n"
-           "                            (retained configs under homeassistant/sensor/);\n"
-           "                            needs --port NAME\n"
-           "\n"
-           "METRICS (Prometheus' text format at GET /metrics):\n"
-           "  --metrics [HOST:]PORT     serve the last values, the port's state and the\n"
-           "                            counts of readings and errors (host 127.0.0.1)\n"
-           "\n"
-           "DATABASE (each reading as a point of InfluxDB's line protocol, sent each second):\n"
-           "  --influx URL  http(s)://HOST[:PORT]/write?db=NAME (InfluxDB 1.x,\n"
-           "                VictoriaMetrics) or .../api/v2/write?org=ORG&bucket=BUCKET\n"
-           "                (InfluxDB 2, needs a token)\n"
-           "  --influx-token-file FILE  the token, the file's first line; else it is taken\n"
-           "                            from TQR350_INFLUX_TOKEN\n"
+           "\n" +
+           optionsHelpText() +
            "\n"
            "The port list follows the ports plugged in and out. A port that is lost while\n"
            "open (unplugged, hung up) is waited for and opened again when it comes back.\n"

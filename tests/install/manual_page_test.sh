@@ -6,14 +6,14 @@
 set -euo pipefail
 binary="$1" page="$2"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/help_options.sh"
 
 help=$(env -u DISPLAY "$binary" --help)
 # The page's text with groff's escapes for a minus taken out, one section's lines at a time.
 plain=$(sed 's/\\-/-/g' "$page")
 section() { awk -v name="$1" '/^\.SH /{on = ($0 == ".SH " name)} on' <<<"$plain"; }
-options_in() { grep -oE '(^|[^a-zA-Z0-9-])(-h|--[a-z][a-z-]*[a-z])' | grep -oE -- '-.*' | sort -u; }
 
-help_options=$(options_in <<<"$help")
+help_options=$(described_in_help <<<"$help")
 described=$(section OPTIONS | grep -E '^\.(B|BI|BR) -' | options_in)
 synopsis=$(section SYNOPSIS | options_in)
 [[ -n "$help_options" ]] || fail "no option found in --help"
