@@ -105,7 +105,9 @@ public:
     void run() {
         Clock::time_point nextWrite = Clock::now() + batchInterval;
         for (;;) {
-            PointQueue::Taken taken = queue.take(batchLimit - held.size(), nextWrite);
+            // While the database is away the failed batch is all the courier holds: the
+            // readings since wait in the queue, within its limit, the newest kept.
+            PointQueue::Taken taken = queue.take(away ? 0 : batchLimit - held.size(), nextWrite);
             hold(taken);
             if (taken.stopRequested) return finish();
             // A full batch or queue goes at once while the database writes: a replay's points
