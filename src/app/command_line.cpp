@@ -89,7 +89,15 @@ std::optional<unsigned> replaySpeedOf(const std::string& text) {
 
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
+std::optional<std::string> optionValueProblem(const std::string& name, const std::string& value) {
+    if (name == "--port" && !isPortName(withoutDevFolder(value)))
+        return "--port takes a port name as --list shows it (ttyUSB0, COM3), not '" + consoleSafe(value) + "'";
+    if (name == "--speed" && !replaySpeedOf(value))
+        return "--speed takes a whole number from 1 to 1000, not '" + consoleSafe(value) + "'";
+    return std::nullopt;
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, int first, bool argumentsOnly) {
     CommandLine line;
     bool noWindow = false;
     const int count = argc - first;
@@ -107,28 +115,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
             bool& given = name == "--no-window" ? noWindow : line.haDiscovery;  // the two switches
             if (given) return refused(name + " given twice");
             given = true;
-        } else if (option->kind == OptionKind::Repeatable) {  // --limit: each value is read by the outlets at start
+        } else if (option->kind == OptionKind::Repeatable) {  // --limit (read by the outlets at start), the --config files
             if (i + 1 >= argc || std::string(argv[i + 1]).empty())
                 return refused(name + " needs " + option->missingValue);
-            line.limits.emplace_back(argv[++i]);
+            const std::string value = argv[++i];
+            if (name == "--limit") line.limits.push_back(value);
+            else line.configFiles.push_back({value, name == "--config"});
         } else {
             std::optional<std::string>& slot = line.*(option->slot);
             if (auto problem = valueProblem(*option, argc, argv, i, slot.has_value())) return refused(*problem);
             std::string value = argv[++i];
-            if (name == "--port" && isPortName(withoutDevFolder(value))) value = withoutDevFolder(value);
-            if (name == "--port" && !isPortName(value))
-                return refused("--port takes a port name as --list shows it (ttyUSB0, COM3), not '" +
-                               consoleSafe(value) + "'");
+            if (name == "--port") {
+                if (auto problem = optionValueProblem(name, value)) return refused(*problem);
+                value = withoutDevFolder(value);
+            }
             slot = value;
         }
     }
-    if (line.action != CommandAction::RunPanel) return line;
+    if (line.action != CommandAction::RunPanel || argumentsOnly) return line;
     if (std::string problem = combinationProblem(line, noWindow); !problem.empty()) return refused(problem);
-    if (line.speedText) {
-        const std::optional<unsigned> speed = replaySpeedOf(*line.speedText);
-        if (!speed)
-            return refused("--speed takes a whole number from 1 to 1000, not '" + consoleSafe(*line.speedText) + "'");
-        line.replaySpeed = *speed;
+    if (line.speedText) {  // after what the options allow together: "--speed needs --replay" comes first
+        if (auto problem = optionValueProblem("--speed", *line.speedText)) return refused(*problem);
+        line.replaySpeed = *replaySpeedOf(*line.speedText);
     }
     if (noWindow) line.action = CommandAction::RunLogger;
     return line;

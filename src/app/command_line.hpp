@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+// A settings file named on the command line: --config FILE (it must be there) or
+// --config-if-present FILE (nothing when it is not there).
+struct SettingsFileName {
+    std::string path;
+    bool required = true;
+};
+
 enum class CommandAction { RunPanel, RunLogger, ShowVersion, ShowHelp, ListPorts, Refuse };
 
 struct CommandLine {
@@ -29,11 +36,18 @@ struct CommandLine {
     std::optional<std::string> influxUrl;         // --influx URL
     std::optional<std::string> influxTokenFile;   // --influx-token-file FILE
     std::optional<std::string> picturesFolder;    // --pictures DIR: where P saves the window
+    std::vector<SettingsFileName> configFiles;    // --config FILE, each in order; a later file's keys win
     std::string problem;                    // why the command line was refused
 };
 
 // argv[first] is the first argument looked at (1 for a program's own command line).
-CommandLine parseCommandLine(int argc, const char* const* argv, int first = 1);
+// argumentsOnly: each argument and its value is checked, not what they allow together (the
+// settings files may add what is missing), and the action stays RunPanel for --no-window.
+CommandLine parseCommandLine(int argc, const char* const* argv, int first = 1, bool argumentsOnly = false);
+
+// Why VALUE cannot be the value of the option NAME ("--port"), or nothing when it can be.
+// The checks of one value alone, shared by the command line and the settings file.
+std::optional<std::string> optionValueProblem(const std::string& name, const std::string& value);
 
 // "tqr350 <version>".
 std::string versionText();

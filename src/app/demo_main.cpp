@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.hpp"
+#include "app/settings_command_line.hpp"
 #include "app/headless_logger.hpp"
 #include "app/panel_window.hpp"
 #include "app/port_list_command.hpp"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     const serial_io::PortLocations locations{argv[1], argv[2]};
     if (!isDirectory(locations.sysRoot)) return refuse("no folder at " + locations.sysRoot);
     if (!isDirectory(locations.devRoot)) return refuse("no folder at " + locations.devRoot);
-    const CommandLine commandLine = parseCommandLine(argc, argv, 3);
+    const CommandLine commandLine = parseCommandLineWithSettings(argc, argv, 3);
     switch (commandLine.action) {
         case CommandAction::ListPorts: return printPortList(locations);
         case CommandAction::RunPanel:

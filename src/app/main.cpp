@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/command_line.hpp"
+#include "app/settings_command_line.hpp"
 #include "app/headless_logger.hpp"
 #include "app/panel_window.hpp"
 #include "app/port_list_command.hpp"
@@ -24,7 +25,7 @@ constexpr int badArguments = 2;
 
 // Everything from the command line to the end of the window or of the logger.
 int runProgram(int argc, char** argv, StartupReport& report) {
-    const CommandLine commandLine = parseCommandLine(argc, argv);
+    const CommandLine commandLine = parseCommandLineWithSettings(argc, argv);
     switch (commandLine.action) {
         case CommandAction::ShowVersion: std::cout << versionText() << std::endl; return 0;
         case CommandAction::ShowHelp: std::cout << usageText() << std::flush; return 0;
