@@ -42,24 +42,29 @@ install(FILES ${staged}/tqr350.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${staged}/copyright ${staged}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The windowless logger as a systemd template unit (tqr350-logger@PORT), and its options in
-# /etc/default/tqr350-logger. The unit runs /usr/bin/tqr350: it is meant for the /usr prefix
-# of the package. The defaults file goes to /etc for that prefix (decided at install time:
-# CPack installs with the prefix /usr), and below any other prefix to PREFIX/etc/default.
+# /etc/default/tqr350-logger, its settings for every port in /etc/tqr350/tqr350.toml. The unit
+# runs /usr/bin/tqr350: it is meant for the /usr prefix of the package. The two files go to /etc
+# for that prefix (decided at install time: CPack installs with the prefix /usr), and below any
+# other prefix to PREFIX/etc.
 install(FILES ${packaging}/tqr350-logger@.service DESTINATION lib/systemd/system)
 install(CODE "
   if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-    set(tqr350_defaults_dir /etc/default)
+    set(tqr350_etc_dir /etc)
   else()
-    set(tqr350_defaults_dir \"\${CMAKE_INSTALL_PREFIX}/etc/default\")
+    set(tqr350_etc_dir \"\${CMAKE_INSTALL_PREFIX}/etc\")
   endif()
-  file(INSTALL DESTINATION \"\${tqr350_defaults_dir}\" TYPE FILE RENAME tqr350-logger
+  file(INSTALL DESTINATION \"\${tqr350_etc_dir}/default\" TYPE FILE RENAME tqr350-logger
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
        FILES \"${packaging}/linux/tqr350-logger.default\")
+  # The service's settings for every port: no secret in it, readable by the service's user.
+  file(INSTALL DESTINATION \"\${tqr350_etc_dir}/tqr350\" TYPE FILE RENAME tqr350.toml
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+       FILES \"${packaging}/linux/tqr350-logger.toml\")
 ")
 # The defaults file may hold the broker's password: 0640 root:root (systemd reads it as root
 # for the service). dpkg keeps a changed /etc/default/tqr350-logger through upgrades (it is a
 # conffile) with its mode; postinst takes away the others' access an older copy gave.
-file(WRITE ${staged}/conffiles "/etc/default/tqr350-logger\n")
+file(WRITE ${staged}/conffiles "/etc/default/tqr350-logger\n/etc/tqr350/tqr350.toml\n")
 install(FILES ${packaging}/linux/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tqr350)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${staged}/conffiles ${packaging}/linux/postinst)
 
