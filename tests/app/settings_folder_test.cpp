@@ -2,37 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_variable.hpp"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
-
-namespace {
-
-// Sets a variable for one test and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) before = old;
-        set(value);
-    }
-    ~ScopedVariable() { set(before ? before->c_str() : nullptr); }
-
-private:
-    void set(const char* value) {
-#ifdef _WIN32
-        _putenv_s(name, value ? value : "");
-#else
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-#endif
-    }
-    const char* name;
-    std::optional<std::string> before;
-};
-
-}  // namespace
 
 #ifdef _WIN32
 TEST(SettingsFolder, IsUnderTheRoamingApplicationData) {
