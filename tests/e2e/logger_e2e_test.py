@@ -32,7 +32,7 @@ def without_display():
 class LoggerRun:
     """The simulator on a pseudo-terminal and the demo binary as a windowless logger of
     ttyUSB0 in a folder without pictures or fonts; listed=False leaves the port out of the tree
-    until plug_in(). port is what --port says; start, rate and simulator_options go to the
+    until plug_in(). port is what --port says (None: no --port); start, rate and simulator_options go to the
     simulator; wrapper is a command that runs the logger (such as strace)."""
 
     def __init__(self, arguments, listed=True, port=PORT, rate=20, simulator_options=(), wrapper=(), start=SIMULATED):
@@ -49,7 +49,7 @@ class LoggerRun:
                 self.plug_in()
             self.logger = subprocess.Popen(
                 list(wrapper) + [env_path("TQR350_DEMO"), os.path.join(self.port_root, "sys"),
-                                 os.path.join(self.port_root, "dev"), "--no-window", "--port", port] + list(arguments),
+                                 os.path.join(self.port_root, "dev"), "--no-window"] + (["--port", port] if port else []) + list(arguments),
                 cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
                 env=self.environment)
             self.stdout = LineLog(self.logger.stdout, "logger stdout")
