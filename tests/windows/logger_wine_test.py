@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from mqtt_broker import Broker, Subscriber, check_reading_values  # noqa: E402
-from panel_harness import WAIT, LineLog, check, stop_process  # noqa: E402
+from panel_harness import WAIT, LineLog, check, stop_process, wait_for_lines  # noqa: E402
 
 PREFIX = "wine/bench1"
 # Values whose binary floating-point form is inexact: the JSON must carry them as sent.
@@ -68,3 +68,57 @@ def logger_publishes_to_a_loopback_broker(folder, wine, instrument, port):
         if subscriber:
             subscriber.close()
         broker.close()
+
+
+def appdata_folder(wine):
+    """The host's path of the user's %APPDATA% in the Wine prefix."""
+    echoed = subprocess.run([wine, "cmd", "/c", "echo %APPDATA%"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, timeout=WAIT, check=True).stdout.decode().strip()
+    check(echoed and "%" not in echoed, "Wine names no APPDATA: %r" % echoed)
+    unix = subprocess.run([wine, "winepath", "-u", echoed], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=WAIT, check=True).stdout.decode().strip()
+    check(os.path.isdir(unix), "%APPDATA% %s is no folder here (%r)" % (echoed, unix))
+    return unix
+
+
+def logger_reads_its_settings_from_appdata(folder, wine, instrument, port):
+    """tqr350.exe --no-window alone takes the port and the recording (a name with a space)
+    from %APPDATA%\\tqr350\\tqr350.toml and records the driver's readings; a wrong key there
+    ends the start with status 2 and one line naming the file and the line."""
+    environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+    settings_folder = os.path.join(appdata_folder(wine), "tqr350")
+    settings = os.path.join(settings_folder, "tqr350.toml")
+    csv = os.path.join(folder, "from settings.csv")
+    os.makedirs(settings_folder, exist_ok=True)
+    logger = None
+    try:
+        with open(settings, "w", encoding="utf-8") as file:
+            file.write("# the bench\nport = '%s'\n\nrecrod = 'from settings.csv'\n" % port)
+        refused = subprocess.run([wine, "tqr350.exe", "--no-window"], cwd=folder, env=environment,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 timeout=WAIT)
+        check(refused.returncode == 2 and re.search(rb"^Error: C:\\.*\\tqr350\\tqr350\.toml:4: unknown key 'recrod'",
+                                                    refused.stdout, re.M) is not None,
+              "a wrong key: status %s, %r" % (refused.returncode, refused.stdout))
+
+        with open(settings, "w", encoding="utf-8") as file:
+            file.write("port = '%s'\nrecord = 'from settings.csv'\nlimit = ['C1=:1.15']\n" % port)
+        instrument.send(VALUES)
+        logger = subprocess.Popen([wine, "tqr350.exe", "--no-window"], cwd=folder, env=environment,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stdout, stderr = LineLog(logger.stdout, "stdout"), LineLog(logger.stderr, "stderr")
+        try:
+            stdout.wait_for(b"Recording to from settings.csv\r")
+            rows = [row.rstrip(b"\r") for row in wait_for_lines("3 rows in %s" % csv, csv, 4, start=b"")]
+        except Exception:
+            print("logger's stdout:\n%s\nstderr:\n%s" % (stdout.dump(), stderr.dump()), file=sys.stderr)
+            raise
+        check(rows[0] == b"time,C1,C2,C3,C4" and rows[-1].decode().split(",")[1:] == VALUES,
+              "the recording's first and last rows were %r, %r" % (rows[0], rows[-1]))
+        check(instrument.failure is None, "the instrument driver failed: %s" % instrument.failure)
+    finally:
+        instrument.send(None)
+        stop_process(logger)
+        for path in (settings, csv):
+            if os.path.exists(path):
+                os.remove(path)

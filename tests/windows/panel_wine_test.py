@@ -41,7 +41,7 @@ from panel_harness import (CONNECT_KEY, DISPLAY_AREA, LINK_BUTTON,  # noqa: E402
                            READOUT_AREA, STATUS_AREA, WAIT, WINDOW_SIZE, WINDOW_TITLE, PanelArt,
                            PanelRun, PrivateDisplay, TestFailure, check, wait_for_lines, wait_until)
 from exe_start_checks import exe_carries_the_application_icon, start_up_failure_shows_a_message_box  # noqa: E402
-from logger_wine_test import logger_publishes_to_a_loopback_broker  # noqa: E402
+from logger_wine_test import logger_publishes_to_a_loopback_broker, logger_reads_its_settings_from_appdata  # noqa: E402
 from http_outlets_wine_test import (logger_serves_metrics_and_writes_line_protocol,  # noqa: E402
                                     metrics_port_taken_and_https_certificate_refused)
 
@@ -481,6 +481,8 @@ def main():
              lambda: port_plugged_in_and_out_while_running(folder, wine, reference())),
             ("logger_publishes_to_a_loopback_broker",
              lambda: with_instrument(logger_publishes_to_a_loopback_broker, folder, wine)),
+            ("logger_reads_its_settings_from_appdata",
+             lambda: with_instrument(logger_reads_its_settings_from_appdata, folder, wine)),
             ("logger_serves_metrics_and_writes_line_protocol",
              lambda: with_instrument(logger_serves_metrics_and_writes_line_protocol, folder, wine)),
             ("metrics_port_taken_and_https_certificate_refused",
