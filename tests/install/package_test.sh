@@ -42,8 +42,13 @@ done
 unit="$root/usr/lib/systemd/system/tqr350-logger@.service"
 [[ -f "$unit" ]] || fail "no tqr350-logger@.service in the package"
 [[ -f "$root/etc/default/tqr350-logger" ]] || fail "no /etc/default/tqr350-logger in the package"
-[[ "$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles)" == "/etc/default/tqr350-logger" ]] ||
-  fail "/etc/default/tqr350-logger is not a conffile"
+[[ -f "$root/etc/tqr350/tqr350.toml" ]] || fail "no /etc/tqr350/tqr350.toml in the package"
+[[ "$(dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles)" == $'/etc/default/tqr350-logger\n/etc/tqr350/tqr350.toml' ]] ||
+  fail "/etc/default/tqr350-logger and /etc/tqr350/tqr350.toml are not the conffiles"
+# The service's settings hold no secret, and its own user must read them.
+settings_entry=$(dpkg-deb -c "$package" | awk '$6 == "./etc/tqr350/tqr350.toml"')
+[[ "$settings_entry" == "-rw-r--r-- root/root "* ]] ||
+  fail "/etc/tqr350/tqr350.toml is not 0644 root:root in the package: $settings_entry"
 # It may hold the broker's password: readable by root only (systemd reads it as root), and a
 # changed copy that an older package left readable by everyone is closed on upgrade.
 defaults_entry=$(dpkg-deb -c "$package" | awk '$6 == "./etc/default/tqr350-logger"')
@@ -59,8 +64,8 @@ sed "s#/etc/default/#$work/upgrade/etc/default/#g" "$work/control/postinst" >"$w
 sh "$work/postinst" configure 0.0.1 || fail "postinst configure failed"
 [[ "$(stat -c %a "$work/upgrade/etc/default/tqr350-logger")" == 640 ]] ||
   fail "postinst leaves a kept defaults file readable by everyone"
-grep -qx 'ExecStart=/usr/bin/tqr350 --no-window --port %I $TQR350_LOGGER_OPTIONS' "$unit" ||
-  fail "the unit does not start the windowless logger of its port"
+grep -qx 'ExecStart=/usr/bin/tqr350 --no-window --port %I --config-if-present /etc/tqr350/tqr350.toml --config-if-present /etc/tqr350/%I.toml $TQR350_LOGGER_OPTIONS' "$unit" ||
+  fail "the unit does not start the windowless logger of its port with its settings files and the old options"
 if command -v systemd-analyze >/dev/null; then
   # The unit as installed, its program looked for in the unpacked root.
   mkdir "$work/units"
@@ -69,6 +74,29 @@ if command -v systemd-analyze >/dev/null; then
     fail "systemd-analyze verify: $verify"
   [[ -z "$verify" ]] || fail "systemd-analyze verify: $verify"
 fi
+
+# The service's files as the unpacked program reads them: the shipped common file (its
+# examples in comments: one is taken) with a port's file beneath, whose key wins; a port
+# without a file of its own runs from the common file; the old options on the command line win.
+# The recordings' folder is not there, so each start ends at once naming the recording it chose.
+etc="$work/etc-tqr350" absent="$work/absent"
+mkdir "$etc"
+sed "s|^#record = \"/var/lib/tqr350-logger/|record = \"$absent/|" "$root/etc/tqr350/tqr350.toml" >"$etc/tqr350.toml"
+grep -qx "record = \"$absent/bench 1.csv\"" "$etc/tqr350.toml" ||
+  fail "the shipped /etc/tqr350/tqr350.toml has no record example to take"
+printf 'record = "%s/ttyUSB0 only.csv"\n' "$absent" >"$etc/ttyUSB0.toml"
+chosen() {  # PORT [OPTIONS...]: the unit's command line with the files above; the refusal it ends with
+  local port="$1"; shift
+  env -u DISPLAY "$root/usr/bin/tqr350" --no-window --port "$port" --config-if-present "$etc/tqr350.toml" \
+    --config-if-present "$etc/$port.toml" "$@" 2>&1 || true
+}
+for case in "ttyUSB0|$absent/ttyUSB0 only.csv" "ttyUSB1|$absent/bench 1.csv"; do
+  port=${case%%|*} file=${case#*|}
+  [[ "$(chosen "$port")" == "Error: Cannot record to $file: No such file or directory" ]] ||
+    fail "the service of $port does not record to $file: $(chosen "$port")"
+done
+[[ "$(chosen ttyUSB0 --record "$absent/old.csv")" == "Error: Cannot record to $absent/old.csv: No such file or directory" ]] ||
+  fail "the old options do not win over the settings files: $(chosen ttyUSB0 --record "$absent/old.csv")"
 
 # tqr350 is the command line and the windowless logger, without a graphics library; for the
 # window it becomes the panel program in libexec/tqr350/, found relative to itself.
