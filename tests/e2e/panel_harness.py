@@ -20,6 +20,10 @@ import tempfile
 import threading
 import time
 
+# The programs under test read no settings file of the user who runs the tests: their
+# settings folder is one that is never there (the settings tests name their files).
+os.environ["XDG_CONFIG_HOME"] = "/nonexistent/tqr350-tests-settings"
+
 PORT_NAME = "ttyUSB0"
 WINDOW_TITLE = "Veltrane Labs | TQR350"
 WINDOW_SIZE = (829, 603)

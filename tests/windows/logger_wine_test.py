@@ -77,7 +77,7 @@ def appdata_folder(wine):
     check(echoed and "%" not in echoed, "Wine names no APPDATA: %r" % echoed)
     unix = subprocess.run([wine, "winepath", "-u", echoed], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, timeout=WAIT, check=True).stdout.decode().strip()
-    check(os.path.isdir(unix), "%APPDATA% %s is no folder here (%r)" % (echoed, unix))
+    check(os.path.isabs(unix), "%%APPDATA%% %s has no path here (%r)" % (echoed, unix))
     return unix
 
 

@@ -22,8 +22,12 @@ SettingsFileText readSettingsFileText(const std::filesystem::path& path) {
     // open descriptor, which no rename can swap.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        SettingsFileText file = refused(std::string("cannot be read: ") + std::strerror(errno));
-        file.missing = errno == ENOENT;
+        const int error = errno;
+        SettingsFileText file = refused(std::string("cannot be read: ") + std::strerror(error));
+        // A folder on the way that this user may not enter hides the file as well as its
+        // absence does (another user's HOME): only a file that is seen and refused is an error.
+        struct stat seen {};
+        file.missing = error == ENOENT || error == ENOTDIR || (error == EACCES && ::stat(path.c_str(), &seen) != 0);
         return file;
     }
     struct stat info {};
