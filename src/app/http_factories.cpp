@@ -6,6 +6,7 @@
 #include "outlets/metrics_outlet.hpp"
 #include "app/outlet_factories.hpp"
 #include "readings/reading_assembler.hpp"
+#include "text/console_text.hpp"
 
 bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext& context, PreparedOutlet& prepared,
                     std::string& problem) {
@@ -52,4 +53,18 @@ bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, P
         return true;
     };
     return true;
+}
+
+std::optional<std::string> metricsAddressProblem(const std::string& text) {
+    ListenAddress address;
+    std::string problem;
+    if (parseListenAddress(text, address, problem)) return std::nullopt;
+    return "--metrics " + problem;
+}
+
+std::optional<std::string> influxUrlProblem(const std::string& url) {
+    InfluxTarget target;
+    std::string problem;
+    if (parseInfluxUrl(url, target, problem)) return std::nullopt;
+    return "--influx " + consoleSafe(url) + " " + problem;
 }

@@ -17,3 +17,7 @@ bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext&, 
 bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet&, std::string& problem) {
     return !commandLine.influxUrl || refuse("--influx", problem);
 }
+
+std::optional<std::string> metricsAddressProblem(const std::string&) { return std::nullopt; }
+
+std::optional<std::string> influxUrlProblem(const std::string&) { return std::nullopt; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.hpp"
@@ -32,6 +33,13 @@ struct PreparedOutlet {
 // refused, or when this build does not have the outlet.
 using OutletFactory = bool (*)(const CommandLine& commandLine, const OutletContext& context,
                                PreparedOutlet& prepared, std::string& problem);
+
+// The checks of an outlet's value that need nothing beside it (no file, no network, no other
+// option), for the settings files to refuse a value at its line: the line its start would
+// print, or nothing. A build without the outlet takes every value; its start refuses it.
+std::optional<std::string> mqttUrlProblem(const std::string& option, const std::string& url);  // --publish, --subscribe
+std::optional<std::string> metricsAddressProblem(const std::string& address);                 // --metrics
+std::optional<std::string> influxUrlProblem(const std::string& url);                          // --influx
 
 bool prepareRecorderOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);   // --record
 bool preparePublisherOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);  // --publish

@@ -2,8 +2,10 @@
 #include <cstdlib>
 
 #include "app/outlet_factories.hpp"
+#include "mqtt/mqtt_target.hpp"
 #include "outlets/mqtt_outlet.hpp"
 #include "serial/serial_port_io.hpp"
+#include "text/console_text.hpp"
 
 bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext& context, PreparedOutlet& prepared,
                             std::string& problem) {
@@ -27,4 +29,12 @@ bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext&
     prepared.outlet = std::move(outlet);
     prepared.start = [publisher](std::string& reason) { return publisher->start(reason); };
     return true;
+}
+
+std::optional<std::string> mqttUrlProblem(const std::string& option, const std::string& url) {
+    MqttTarget target;
+    std::string reason;
+    if (parsePublishUrl(url, target, reason)) return std::nullopt;
+    return (option == "--subscribe" ? "Cannot subscribe to " : "Cannot publish to ") +
+           consoleEcho(urlWithoutPassword(url)) + ": " + reason;
 }

@@ -6,3 +6,5 @@ bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext&
     problem = "this build of tqr350 cannot publish: it was built without libmosquitto";
     return false;
 }
+
+std::optional<std::string> mqttUrlProblem(const std::string&, const std::string&) { return std::nullopt; }

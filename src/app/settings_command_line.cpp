@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/option_table.hpp"
+#include "app/outlet_factories.hpp"
 #include "app/settings_file.hpp"
 #include "app/settings_folder.hpp"
 #include "measure/limit_band.hpp"
@@ -40,6 +41,13 @@ std::set<std::string> optionsGiven(int argc, const char* const* argv, int first)
     return given;
 }
 
+std::optional<std::string> outletValueProblem(const std::string& name, const std::string& value) {
+    if (name == "--publish" || name == "--subscribe") return mqttUrlProblem(name, value);
+    if (name == "--metrics") return metricsAddressProblem(value);
+    if (name == "--influx") return influxUrlProblem(value);
+    return std::nullopt;
+}
+
 // Why a setting's values cannot be taken, "FILE:LINE: ...", or empty: the checks of one value
 // that the command line makes as it reads it, each at the line of its value.
 std::string settingProblem(const Setting& setting) {
@@ -49,6 +57,7 @@ std::string settingProblem(const Setting& setting) {
         const std::string& value = setting.values[i];
         if (value.empty()) return setting.places[i] + ": " + (option.name + 2) + " needs " + option.missingValue;
         if (auto problem = optionValueProblem(option.name, value)) return setting.places[i] + ": " + *problem;
+        if (auto problem = outletValueProblem(option.name, value)) return setting.places[i] + ": " + *problem;
         if (std::string(option.name) == "--limit") {
             limits.push_back(value);  // with the ones before it: a channel given twice is refused at its second
             const LimitsParse parse = parseLimits(limits);

@@ -20,6 +20,10 @@ struct InfluxTarget {
     std::string hostAndPort() const;
 };
 
+// The URL alone, as prepareInflux reads it: false with the reason in problem (to follow
+// "--influx URL ").
+bool parseInfluxUrl(const std::string& url, InfluxTarget& target, std::string& problem);
+
 // Reads http(s)://HOST[:PORT]/write?db=NAME[&rp=...] (InfluxDB 1.x, VictoriaMetrics) or
 // http(s)://HOST[:PORT]/api/v2/write?org=ORG&bucket=BUCKET (InfluxDB 2). Returns false with
 // one line in problem (ready to follow "Error: ") for another scheme or path, no host, a bad

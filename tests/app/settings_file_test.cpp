@@ -141,6 +141,11 @@ TEST_F(SettingsFileTest, AWrongKeyTypeOrValueIsRefusedAtItsLine) {
         {"speed = 1001\nreplay = \"r.csv\"\n", ":1: --speed takes a whole number from 1 to 1000"},
         {"limit = [\n  \"C1=0.53:2.10\",\n  \"C2=2:1\",\n]\n", ":3: "},
         {"limit = [\n  \"C1=0.53:2.10\",\n  \"C1=1:2\",\n]\n", ":3: "},
+        // The outlets' values, checked as their starts check them.
+        {"# bench\n\npublish = \"mqtt://broker.lan\"\n", ":3: Cannot publish to mqtt://broker.lan: "},
+        {"subscribe = \"http://broker.lan/lab\"\n", ":1: Cannot subscribe to http://broker.lan/lab: "},
+        {"\nmetrics = 65536\n", ":2: --metrics "},
+        {"influx = \"http://db.lan:8086/query?db=lab\"\n", ":1: --influx http://db.lan:8086/query?db=lab "},
         {"port = \n", ":1: not a TOML file: "},
         {"port = \"ttyUSB0\"\nport = \"ttyUSB1\"\n", ":2: not a TOML file: "},
         {"port = \"ttyUSB0\"\n[[[\n", ":2: not a TOML file: "},
