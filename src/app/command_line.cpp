@@ -178,10 +178,10 @@ std::string usageText() {
            "  1  the panel could not start: a picture or font is missing or damaged, or no\n"
            "     display answers; or --list found that the system cannot list its ports;\n"
            "     or --no-window --replay did not deliver every reading, or was stopped\n"
-           "  2  the command line or a --limit was refused, or the file of --record,\n"
-           "     the URL of --publish, its CA file, its password file, the client's\n"
-           "     certificate or key, or the file of --replay was refused, or the URL of\n"
-           "     --subscribe (or its prefix is the one --publish publishes to); so is\n"
-           "     an address of --metrics that cannot be listened on, and\n"
+           "  2  the command line, a settings file or a --limit was refused, or\n"
+           "     the file of --record, the URL of --publish, its CA file, its password file,\n"
+           "     the client's certificate or key, or the file of --replay was refused, or\n"
+           "     the URL of --subscribe (or its prefix is the one --publish publishes to);\n"
+           "     so is an address of --metrics that cannot be listened on, and\n"
            "     a URL of --influx or its token\n";
 }
