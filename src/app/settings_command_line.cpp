@@ -41,6 +41,7 @@ std::set<std::string> optionsGiven(int argc, const char* const* argv, int first)
     return given;
 }
 
+// The outlets' values, checked here as their starts check them, so that the line is known.
 std::optional<std::string> outletValueProblem(const std::string& name, const std::string& value) {
     if (name == "--publish" || name == "--subscribe") return mqttUrlProblem(name, value);
     if (name == "--metrics") return metricsAddressProblem(value);
