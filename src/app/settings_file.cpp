@@ -7,6 +7,10 @@
 
 // The one file that parses TOML; no exceptions: errors come back as values.
 #define TOML_EXCEPTIONS 0
+// toml++ 3.3 asserts on some malformed files that its parser goes on to report as errors
+// ("[[[" where a key belongs): its checks are off, as in a release build, so that a Debug
+// build refuses such a file with its line instead of aborting.
+#define TOML_ASSERT(expr) static_cast<void>(0)
 #include <toml++/toml.h>
 
 namespace {
