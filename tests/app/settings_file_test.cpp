@@ -150,6 +150,8 @@ TEST_F(SettingsFileTest, AWrongKeyTypeOrValueIsRefusedAtItsLine) {
         {"port = \"ttyUSB0\"\nport = \"ttyUSB1\"\n", ":2: not a TOML file: "},
         {"port = \"ttyUSB0\"\n[[[\n", ":2: not a TOML file: "},
         {"[[ [\n", ":1: not a TOML file: "},
+        {"port = \"ttyUSB0\"\nlimit--\xc3\xa9 = 1\n", ":2: not a TOML file: "},
+        {"\xc3\xa9 = 1\n", ":1: not a TOML file: "},
         {"port = \"ttyUSB0\"\n[\"a\".[\n", ":2: not a TOML file: "},
         {"port = \"tty\xff\"\n", ":1: not a TOML file: "},
         {"\x89PNG\r\n\x1a\n", ":1: not a TOML file: "},
