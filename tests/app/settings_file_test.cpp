@@ -98,7 +98,11 @@ TEST_F(SettingsFileTest, TheCommandLineWinsAndALaterFileWinsOverAnEarlierOne) {
 }
 
 TEST_F(SettingsFileTest, TheUsersOwnFileIsReadWhenThereAndNeededByNothingElse) {
+#ifdef _WIN32
+    const ScopedVariable config("APPDATA", folder.string().c_str());
+#else
     const ScopedVariable config("XDG_CONFIG_HOME", folder.string().c_str());
+#endif
     EXPECT_EQ(parse({}).action, CommandAction::RunPanel);  // no file: no error
     fs::create_directories(folder / "tqr350");
     write("tqr350/tqr350.toml", "port = \"ttyACM1\"\n");
