@@ -148,6 +148,34 @@ bool takePathAndQuery(const std::string& pathAndQuery, InfluxTarget& target, std
     return true;
 }
 
+}  // namespace
+
+bool parseInfluxUrl(const std::string& url, InfluxTarget& target, std::string& problem) {
+    std::size_t start;
+    if (startsWithNoCase(url, "http://")) {
+        start = 7;
+    } else if (startsWithNoCase(url, "https://")) {
+        target.tls = true;
+        target.port = 443;
+        start = 8;
+    } else {
+        problem = "must start with http:// or https://";
+        return false;
+    }
+    if (!std::all_of(url.begin(), url.end(), isUrlCharacter)) {
+        problem = "holds a character that does not belong in a URL (a space, a control character, '#' or others)";
+        return false;
+    }
+    const std::size_t slash = url.find('/', start);
+    if (slash == std::string::npos) {
+        problem = "needs a path: /write?db=NAME or /api/v2/write?org=ORG&bucket=BUCKET";
+        return false;
+    }
+    return takeHostAndPort(url.substr(start, slash - start), target, problem) &&
+           takePathAndQuery(url.substr(slash), target, problem);
+}
+
+namespace {
 
 // Printable ASCII without spaces: what an Authorization header carries as it is.
 bool isTokenText(const std::string& token) {
@@ -180,31 +208,6 @@ bool readToken(const std::string& tokenFile, const char* fromEnvironment, std::o
 }
 
 }  // namespace
-
-bool parseInfluxUrl(const std::string& url, InfluxTarget& target, std::string& problem) {
-    std::size_t start;
-    if (startsWithNoCase(url, "http://")) {
-        start = 7;
-    } else if (startsWithNoCase(url, "https://")) {
-        target.tls = true;
-        target.port = 443;
-        start = 8;
-    } else {
-        problem = "must start with http:// or https://";
-        return false;
-    }
-    if (!std::all_of(url.begin(), url.end(), isUrlCharacter)) {
-        problem = "holds a character that does not belong in a URL (a space, a control character, '#' or others)";
-        return false;
-    }
-    const std::size_t slash = url.find('/', start);
-    if (slash == std::string::npos) {
-        problem = "needs a path: /write?db=NAME or /api/v2/write?org=ORG&bucket=BUCKET";
-        return false;
-    }
-    return takeHostAndPort(url.substr(start, slash - start), target, problem) &&
-           takePathAndQuery(url.substr(slash), target, problem);
-}
 
 std::string InfluxTarget::hostAndPort() const {
     const bool ipv6 = host.find(':') != std::string::npos;
