@@ -1,5 +1,6 @@
 #include "panel/front_panel.hpp"
 
+#include <SFML/Window/Mouse.hpp>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "panel/views/glass_modes.hpp"
 #include "panel/glass_notice.hpp"
 #include "panel/views/marked_glass.hpp"
+#include "panel/panel_choices.hpp"
 #include "panel/panel_controls.hpp"
 #include "panel/pictures/picture_file.hpp"
 #include "panel/pictures/pictures_folder.hpp"
@@ -22,6 +24,7 @@
 #include "panel/redraw_policy.hpp"
 #include "panel/sfml_compat.hpp"
 #include "panel/views/readout_view.hpp"
+#include "panel/views/setup_view.hpp"
 #include "panel/views/statistics_view.hpp"
 #include "panel/views/trend_view.hpp"
 #include "panel/views/view_set.hpp"
@@ -122,6 +125,84 @@ struct FrameRequests {
     bool savePicture = false;       // P or Print was pressed
 };
 
+// What the program's choices add to the glass: the setup view, and the notices of W.
+struct ChoiceGlass {
+    PanelChoices* choices;  // null: no setup view, no W
+    SetupView* setup;
+    GlassNotice& notice;
+    std::uint64_t notices = 0;  // counts the notices shown, so that each is drawn
+};
+
+// Over the panel: the SETUP key, then on a lit glass the setup view and a notice.
+class GlassExtras : public sf::Drawable {
+public:
+    GlassExtras(const SetupKey* key, const SetupView* setup, const GlassNotice& notice, const bool& displayOn)
+        : key(key), setup(setup), notice(notice), displayOn(displayOn) {}
+
+private:
+    void draw(sf::RenderTarget& target, sf::RenderStates states) const override {
+        if (key) target.draw(*key, states);
+        if (!displayOn) return;
+        if (setup && setup->isOpen()) target.draw(*setup, states);
+        if (notice.shown()) target.draw(notice, states);
+    }
+    const SetupKey* key;
+    const SetupView* setup;
+    const GlassNotice& notice;
+    const bool& displayOn;
+};
+
+// The cross, PREV/NEXT, CONNECT and DISCONNECT work the open setup view as the keyboard does.
+std::optional<sfml_compat::KeyboardKey> setupKeyFor(const PanelHitRegion* region) {
+    using Key = sfml_compat::KeyboardKey;
+    if (region == &padUpRegion) return Key::Up;
+    if (region == &padDownRegion) return Key::Down;
+    if (region == &padLeftRegion || region == &leftKeyRegion) return Key::Left;
+    if (region == &padRightRegion || region == &rightKeyRegion) return Key::Right;
+    if (region == &connectKeyRegion) return Key::Enter;
+    if (region == &disconnectKeyRegion) return Key::Escape;
+    return std::nullopt;
+}
+
+// A mouse press that the setup view or its key takes; false leaves it to the panel's keys.
+bool pressForSetup(sf::RenderWindow& window, ChoiceGlass& extras) {
+    if (!extras.setup) return false;
+    const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
+    if (onSetupKey(point)) {
+        extras.setup->toggle();
+        return true;
+    }
+    if (!extras.setup->isOpen()) return false;
+    if (const auto key = setupKeyFor(hitRegionAt(point))) {
+        sfml_compat::KeyStroke stroke;
+        stroke.key = *key;
+        extras.setup->press(stroke);
+        return true;
+    }
+    if (hitRegionAt(point) != nullptr) return false;  // LINK, DISPLAY, POWER keep their work
+    extras.setup->clickAt(point);
+    return true;
+}
+
+// A key press that the setup view, S or W takes; false leaves it to the panel's keys.
+bool keyForChoices(const sfml_compat::KeyStroke& key, bool firstPress, ChoiceGlass& extras) {
+    using Key = sfml_compat::KeyboardKey;
+    if (!extras.choices) return false;
+    if (key.control && key.key == Key::Q) return false;  // POWER, always
+    if (extras.setup->isOpen()) {
+        if (!extras.setup->editing() && (key.key == Key::P || key.key == Key::Print)) return false;
+        extras.setup->press(key);
+        return true;
+    }
+    if (key.control || key.alt || !firstPress) return key.key == Key::S || key.key == Key::W;
+    if (key.key == Key::S) extras.setup->toggle();
+    else if (key.key == Key::W) {
+        extras.notice.show(extras.choices->toggleRecording());
+        ++extras.notices;
+    } else return false;
+    return true;
+}
+
 // The source's texts onto the glass's.
 void showOnGlass(const GlassTexts& glass, sf::Text& statusText, sf::Text& readoutText, sf::Text& footnoteText) {
     statusText.setString(sf::String::fromUtf32(glass.status.begin(), glass.status.end()));
@@ -132,7 +213,7 @@ void showOnGlass(const GlassTexts& glass, sf::Text& statusText, sf::Text& readou
 // Takes every pending event: a close request closes the window, each mouse press and key
 // press acts on a key.
 FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& displayOn, HeldKeys& heldKeys,
-                           PortGlass& portGlass) {
+                           PortGlass& portGlass, ChoiceGlass& extras) {
     FrameRequests requests;
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
@@ -140,10 +221,14 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
         if (event == sfml_compat::WindowEvent::Resized)
             window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
-        else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
-            applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
-        else if (event == sfml_compat::WindowEvent::KeyPressed) {
+        else if (event == sfml_compat::WindowEvent::MouseButtonPressed) {
+            if (!pressForSetup(window, extras))
+                applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
+        } else if (event == sfml_compat::WindowEvent::TextEntered) {
+            if (extras.setup) extras.setup->type(key.character);
+        } else if (event == sfml_compat::WindowEvent::KeyPressed) {
             const bool firstPress = heldKeys.firstPress(key.key);
+            if (keyForChoices(key, firstPress, extras)) continue;
             requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
             applyToViews(runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !firstPress),
                          portGlass);
@@ -154,10 +239,20 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
     return requests;
 }
 
+// What the glass shows, as one number: the view's own stamp, REL and HOLD, the setup view,
+// REC and each notice.
+std::uint64_t choiceStamp(const ViewSet& views, const GlassModes& modes, const ChoiceGlass& extras) {
+    std::uint64_t stamp = views.current().pictureStamp() * 31 + modes.version();
+    if (!extras.choices) return stamp;
+    stamp = stamp * 31 + extras.notices;
+    stamp = stamp * 31 + (extras.setup->isOpen() ? extras.setup->pictureStamp() + 1 : 0);
+    return stamp * 2 + (extras.choices->recording() ? 1 : 0);
+}
+
 }  // namespace
 
 int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::function<void()>& started,
-                  const std::filesystem::path& picturesFolder, const OutsideEnd& outsideEnd) {
+                  const std::filesystem::path& picturesFolder, const OutsideEnd& outsideEnd, PanelChoices* choices) {
     ReadingMeasures& measures = fanOut.measures();
     bool displayOn = true;
 
@@ -229,10 +324,33 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     RecentLines lines(glassLineCount);
     LinesView linesView(lines, statusFont);
     ViewSet views{&readoutView, &trendView, &statisticsView, &linesView};
-    const MarkedGlass markedGlass(views, modes, statusFont);
+    const MarkedGlass markedGlass(views, modes, statusFont,
+                                  [choices] { return choices != nullptr && choices->recording(); });
     GlassNotice notice(statusFont);
-    const std::filesystem::path pictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
+    const std::filesystem::path givenPictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
+    std::filesystem::path pictures = givenPictures;
     PortGlass portGlass{views, history, lines, modes, trendView, statisticsView, measures};
+    std::optional<SetupView> setupView;
+    std::optional<SetupKey> setupKey;
+    if (choices) {
+        setupView.emplace(*choices, statusFont);
+        setupKey.emplace(statusFont);
+        views.show(choices->keptView());
+    }
+    ChoiceGlass choiceGlass{choices, setupView ? &*setupView : nullptr, notice};
+    const GlassExtras extras(setupKey ? &*setupKey : nullptr, choiceGlass.setup, notice, displayOn);
+    // What the choices' changes mean for the glass: its bands, the trend's window, P's folder.
+    std::optional<std::size_t> choicesTaken;
+    const auto takeUpChoices = [&] {
+        if (!choices || choicesTaken == choices->version()) return;
+        choicesTaken = choices->version();
+        modes.setLimits(measures.limits());
+        trendView.showWindow(choices->keptTrendWindow());
+        pictures = choices->picturesFolder().empty() ? givenPictures : choices->picturesFolder();
+    };
+    takeUpChoices();
+    std::size_t shownView = views.currentIndex();
+    std::size_t shownWindow = trendView.windowIndex();
     // Every source's reads: a replayed or subscribed reading too is charted at its arrival, the
     // chart ending at the present (a recording's own times lie in the past, spaced other than
     // the replay's speed plays them).
@@ -258,7 +376,13 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     HeldKeys heldKeys;
     while (window.isOpen()) {
         source.followChanges();
-        const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass);
+        const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass, choiceGlass);
+        takeUpChoices();
+        if (choices && (views.currentIndex() != shownView || trendView.windowIndex() != shownWindow)) {
+            shownView = views.currentIndex();
+            shownWindow = trendView.windowIndex();
+            choices->shownChanged(shownView, shownWindow);
+        }
         if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
@@ -267,23 +391,25 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         const PanelPicture picture =
             panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
-                            views.current().pictureStamp() * 31 + modes.version(), notice.shown());
+                            choiceStamp(views, modes, choiceGlass), notice.shown());
         // A picture to save is of a frame drawn now, taken before it is shown.
         std::optional<sf::Image> saved;
         const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
         if (redraw.drawThisFrame(picture, requests.pictureMayBeLost || requests.savePicture))
-            drawPanel(window, scene, displayOn, source.isLinked(), displayOn && notice.shown() ? &notice : nullptr,
+            drawPanel(window, scene, displayOn, source.isLinked(), &extras,
                       requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
         if (saved) {
             const PictureOutcome outcome = savePicture(*saved, pictures);
             std::cout << outcome.consoleLine << std::endl;
             notice.show(outcome.glassLine);
+            ++choiceGlass.notices;
         }
         // Input that came during the frame ends the wait at once; the pacer then holds the
         // loop to the frame rate.
         wait.waitForActivity(source.sleepLimit(longestSleep));
         pacer.endFrame();
     }
+    if (choices) choices->windowClosing();
     source.end();
     fanOut.followOnGlass({});  // the views end with the window
     reportAllHeldBackReadingErrors();
