@@ -227,5 +227,5 @@ void SetupView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     if (!message.empty())
         drawLine(target, states, font, tail(decodeUtf8(message), messageColumns),
-                 {textLeft, glassTop + glassHeight - 22.f}, refused ? refusalColour : takenColour);
+                 {textLeft, glassTop + glassHeight - 46.f}, refused ? refusalColour : takenColour);
 }
