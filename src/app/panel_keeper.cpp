@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/documents_folder.hpp"
+#include "app/reading_outlets.hpp"
 #include "feed/reading_fan_out.hpp"
 #include "measure/limit_band.hpp"
 #include "outlets/csv/folder_recorder.hpp"
@@ -63,7 +64,9 @@ PanelKeeper::PanelKeeper(const CommandLine& givenCommandLine, std::filesystem::p
 
 PanelKeeper::~PanelKeeper() = default;
 
-void PanelKeeper::join(ReadingFanOut& fanOut, bool portsKept) {
+void PanelKeeper::join(ReadingOutlets& readingOutlets, bool portsKept) {
+    outlets = &readingOutlets;
+    ReadingFanOut& fanOut = readingOutlets.fanOut();
     fan = &fanOut;
     auto folderRecorder = std::make_unique<FolderRecorder>();
     recorder = folderRecorder.get();
@@ -78,6 +81,40 @@ void PanelKeeper::join(ReadingFanOut& fanOut, bool portsKept) {
         }
     }
     if (state.recording) setRecording(true);
+    // What the setup view started last time, unless the command line names its own.
+    const std::pair<SetupLine, const std::optional<std::string>*> kept[] = {
+        {SetupLine::publish, &state.publishUrl}, {SetupLine::metrics, &state.metricsAddress},
+        {SetupLine::influx, &state.influxUrl}};
+    for (const auto& [line, value] : kept) {
+        if (!*value || outletOption(line)) continue;
+        if (const std::string problem = setOutlet(line, **value); !problem.empty())
+            console << "Error: the kept " << (line == SetupLine::publish ? "--publish" : line == SetupLine::metrics ? "--metrics" : "--influx")
+                    << " " << **value << " is refused: " << problem << std::endl;
+    }
+}
+
+std::optional<std::string>& PanelKeeper::outletOption(SetupLine line) {
+    if (line == SetupLine::publish) return commandLine.publishUrl;
+    if (line == SetupLine::metrics) return commandLine.metricsAddress;
+    return commandLine.influxUrl;
+}
+
+// The outlet of the line started from text in place of the one running (empty: none).
+std::string PanelKeeper::setOutlet(SetupLine line, const std::string& text) {
+    if (!outlets) return "no outlets here";
+    CommandLine changed = commandLine;
+    const std::optional<std::string> value = text.empty() ? std::nullopt : std::optional<std::string>(text);
+    std::optional<std::string>& option = line == SetupLine::publish ? changed.publishUrl
+                                         : line == SetupLine::metrics ? changed.metricsAddress
+                                                                      : changed.influxUrl;
+    option = value;
+    const ReadingOutlets::Kind kind = line == SetupLine::publish   ? ReadingOutlets::Kind::publisher
+                                      : line == SetupLine::metrics ? ReadingOutlets::Kind::metrics
+                                                                   : ReadingOutlets::Kind::influx;
+    const std::string problem = outlets->replace(kind, changed);
+    if (problem.empty()) outletOption(line) = value;
+    else if (!outlets->runs(kind)) outletOption(line).reset();  // the old one stopped, the new one failed
+    return problem;  // refused at its check: the running one runs on
 }
 
 std::optional<std::string> PanelKeeper::portToConnect() const {
@@ -141,6 +178,16 @@ std::vector<SetupItem> PanelKeeper::setupItems() const {
     items[static_cast<std::size_t>(SetupLine::picturesFolder)] = {
         "Pictures", {}, 0, state.picturesFolder.value_or(commandLine.picturesFolder.value_or("")), "",
         "a folder's full path; empty: the Pictures folder"};
+    const PublisherGauges* gauges = outlets ? &outlets->publisher() : nullptr;
+    items[static_cast<std::size_t>(SetupLine::publish)] = {
+        "Publishing", {}, 0, commandLine.publishUrl.value_or(""),
+        !commandLine.publishUrl ? "" : gauges && gauges->connected ? "(connected)" : "(not connected)",
+        "mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://...; empty: off"};
+    items[static_cast<std::size_t>(SetupLine::metrics)] = {
+        "Metrics", {}, 0, commandLine.metricsAddress.value_or(""), "", "[HOST:]PORT for /metrics; empty: off"};
+    items[static_cast<std::size_t>(SetupLine::influx)] = {
+        "Database", {}, 0, commandLine.influxUrl.value_or(""), "",
+        "http(s)://HOST[:PORT]/write?db=NAME or .../api/v2/write?...; empty: off"};
     return items;
 }
 
@@ -184,6 +231,18 @@ std::string PanelKeeper::enterText(std::size_t item, const std::string& text) {
     } else if (line >= SetupLine::c1Limits && line <= SetupLine::c4Limits) {
         problem = setLimit(item - static_cast<std::size_t>(SetupLine::c1Limits), text);
         if (!problem.empty()) return problem;
+    } else if (line == SetupLine::publish || line == SetupLine::metrics || line == SetupLine::influx) {
+        const std::optional<std::string> before = outletOption(line);
+        problem = setOutlet(line, text);
+        // Kept as it runs now: a refused check keeps the old one, a failed start none.
+        std::optional<std::string>& kept = line == SetupLine::publish   ? state.publishUrl
+                                           : line == SetupLine::metrics ? state.metricsAddress
+                                                                        : state.influxUrl;
+        kept = outletOption(line);
+        if (!problem.empty() && outletOption(line) == before) return problem;
+        keep();
+        ++changes;
+        return problem;
     } else return "not a text";
     keep();
     ++changes;

@@ -19,6 +19,7 @@
 
 class FolderRecorder;
 class ReadingFanOut;
+class ReadingOutlets;
 
 // The setup view's items, in the order it lists them.
 enum class SetupLine : std::size_t {
@@ -30,6 +31,9 @@ enum class SetupLine : std::size_t {
     c4Limits,
     trendWindow,
     picturesFolder,
+    publish,
+    metrics,
+    influx,
     count
 };
 
@@ -42,10 +46,11 @@ public:
                 std::ostream& console);
     ~PanelKeeper() override;
 
-    // Joins the fan-out: a recorder for W and an ear for the port opened; applies the kept
-    // bands when the command line gives none, and starts a recording that was left on.
-    // portsKept: the source is the serial port (a replay's or a broker's link is no port to keep).
-    void join(ReadingFanOut& fanOut, bool portsKept);
+    // Joins the outlets' fan-out: a recorder for W and an ear for the port opened; applies the
+    // kept bands, publishing, metrics and database where the command line gives none, and starts
+    // a recording that was left on. portsKept: the source is the serial port (a replay's or a
+    // broker's link is no port to keep).
+    void join(ReadingOutlets& outlets, bool portsKept);
     // The port a start connects to (--port, else the port kept connected) and the one the
     // selection starts on.
     std::optional<std::string> portToConnect() const;
@@ -71,6 +76,8 @@ private:
     std::filesystem::path recordingsFolder() const;
     std::string setRecording(bool on);
     std::string setLimit(std::size_t channel, const std::string& text);
+    std::string setOutlet(SetupLine line, const std::string& text);
+    std::optional<std::string>& outletOption(SetupLine line);
     void keep();
 
     CommandLine commandLine;
@@ -78,6 +85,7 @@ private:
     KeptState state;
     std::ostream& console;
     std::array<std::string, 4> limitTexts;  // each channel's "LOW:HIGH/DEAD", empty: none
+    ReadingOutlets* outlets = nullptr;
     ReadingFanOut* fan = nullptr;
     FolderRecorder* recorder = nullptr;  // owned by the fan-out
     std::size_t changes = 0;

@@ -60,7 +60,7 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
     if (!kept.consoleLine.empty()) std::cout << kept.consoleLine << std::endl;
     PanelKeeper keeper(commandLine, stateFile, kept.state, std::cout);
     const bool fromPort = !commandLine.replayPath && !commandLine.subscribeUrl;
-    keeper.join(outlets.fanOut(), fromPort);
+    keeper.join(outlets, fromPort);
     Serial_win serial(locations);  // discovers the ports before the window opens
     tellFanOutOfPorts(serial, outlets.fanOut());
     DisplayCheck display;

@@ -378,6 +378,7 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         source.followChanges();
         const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass, choiceGlass);
         takeUpChoices();
+        if (setupView) setupView->refresh();
         if (choices && (views.currentIndex() != shownView || trendView.windowIndex() != shownWindow)) {
             shownView = views.currentIndex();
             shownWindow = trendView.windowIndex();

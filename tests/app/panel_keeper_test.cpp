@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "app/reading_outlets.hpp"
 #include "feed/reading_fan_out.hpp"
 #include "measure/limit_band.hpp"
 #include "scratch_folder.hpp"
@@ -18,8 +19,15 @@ protected:
     std::filesystem::path file() const { return folder / "tqr350" / "state.toml"; }
     KeptState saved() const { return loadKeptState(file()).state; }
 
+    // The program's outlets, none started: the keeper's recorder and ear join their fan-out.
+    struct Outlets {
+        Outlets() { outlets.start(CommandLine{}); }
+        ReadingOutlets outlets;
+    };
+
     std::ostringstream console;
-    ReadingFanOut fanOut{{}, console};
+    Outlets first;
+    ReadingFanOut& fanOut = first.outlets.fanOut();
 };
 
 KeptState keptWithBand() {
@@ -36,15 +44,16 @@ TEST_F(PanelKeeperState, TheCommandLineWinsOverWhatWasKept) {
     given.limits = {"C2=0:5"};
     given.portName = "ttyUSB0";
     PanelKeeper keeper(given, file(), keptWithBand(), console);
-    keeper.join(fanOut, true);
+    keeper.join(first.outlets, true);
     EXPECT_FALSE(fanOut.measures().limits()[0]);  // the kept C1 band is not applied
     EXPECT_EQ(keeper.setupItems()[c2Limits].text, "0:5");
     EXPECT_EQ(keeper.portToConnect(), "ttyUSB0");
     EXPECT_EQ(keeper.portToSelect(), std::nullopt);
 
     PanelKeeper alone(CommandLine{}, file(), keptWithBand(), console);
-    ReadingFanOut other({}, console);
-    alone.join(other, true);
+    Outlets second;
+    ReadingFanOut& other = second.outlets.fanOut();
+    alone.join(second.outlets, true);
     ASSERT_TRUE(other.measures().limits()[0]);
     EXPECT_EQ(other.measures().limits()[0]->high, 50);
     EXPECT_EQ(alone.portToConnect(), std::nullopt);  // kept, but not connected at the end
@@ -53,7 +62,7 @@ TEST_F(PanelKeeperState, TheCommandLineWinsOverWhatWasKept) {
 
 TEST_F(PanelKeeperState, ABandAppliesAtOnceIsKeptAndARefusedOneChangesNothing) {
     PanelKeeper keeper(CommandLine{}, file(), KeptState{}, console);
-    keeper.join(fanOut, true);
+    keeper.join(first.outlets, true);
     EXPECT_EQ(keeper.enterText(c1Limits, "-1:0.5/0.05"), "");
     ASSERT_TRUE(fanOut.measures().limits()[0]);
     EXPECT_EQ(fanOut.measures().limits()[0]->deadBand, 5);
@@ -72,7 +81,7 @@ TEST_F(PanelKeeperState, ABandAppliesAtOnceIsKeptAndARefusedOneChangesNothing) {
 
 TEST_F(PanelKeeperState, AFolderMustBeAFullPathToAFolder) {
     PanelKeeper keeper(CommandLine{}, file(), KeptState{}, console);
-    keeper.join(fanOut, true);
+    keeper.join(first.outlets, true);
     const auto recordings = static_cast<std::size_t>(SetupLine::recordingsFolder);
     EXPECT_EQ(keeper.enterText(recordings, "relative/runs"), "give the folder's full path");
     EXPECT_EQ(keeper.enterText(recordings, (folder / "later").string()), "");  // not there yet: made when used
@@ -84,7 +93,7 @@ TEST_F(PanelKeeperState, AFolderMustBeAFullPathToAFolder) {
 TEST_F(PanelKeeperState, ThePortIsKeptConnectedWhenTheWindowClosesOnIt) {
     {
         PanelKeeper keeper(CommandLine{}, file(), KeptState{}, console);
-        keeper.join(fanOut, true);
+        keeper.join(first.outlets, true);
         fanOut.portChanged("ttyUSB0");
         keeper.windowClosing();
         fanOut.portChanged("");  // the end of the run closes it
@@ -93,8 +102,9 @@ TEST_F(PanelKeeperState, ThePortIsKeptConnectedWhenTheWindowClosesOnIt) {
     EXPECT_TRUE(saved().connected);
     PanelKeeper next(CommandLine{}, file(), saved(), console);
     EXPECT_EQ(next.portToConnect(), "ttyUSB0");
-    ReadingFanOut other({}, console);
-    next.join(other, true);
+    Outlets second;
+    ReadingFanOut& other = second.outlets.fanOut();
+    next.join(second.outlets, true);
     other.portChanged("");  // DISCONNECT
     EXPECT_FALSE(saved().connected);
 }

@@ -176,9 +176,45 @@ def record_key_makes_a_new_file_each_time():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def setup_view_starts_publishing():
+    """A broker URL typed in the setup view connects the publisher at once and is kept; a wrong
+    one typed after it is refused and the publisher goes on."""
+    from mqtt_broker import Broker
+    from panel_harness import env_path
+    import subprocess
+    broker = Broker().start()
+    run = None
+    try:
+        run = PanelRun(VALUES)
+        wait_for_start(run)
+        connect_with(run, CONNECT_KEY)
+        url = broker.url("lab/tqr350")
+        run.press_keys("s", *["Down"] * 8, "Return")
+        run.type_text(url)
+        run.press_keys("Return")
+        broker.wait_for_retained("lab/tqr350/status", b"online")
+        wait_for_state(run, 'publish = "%s"' % url)
+        run.press_keys("Return", *["BackSpace"] * len(url))
+        run.type_text("ftp://nowhere")
+        run.press_keys("Return", "Escape", "Escape")
+
+        def a_reading():
+            result = subprocess.run([env_path("TQR350_MOSQUITTO_SUB"), "-h", "127.0.0.1", "-p", str(broker.port),
+                                     "-t", "lab/tqr350/readings", "-C", "1", "-W", "3"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+            return result.stdout if result.returncode == 0 and result.stdout else None
+        wait_until("a reading published after the refusal", a_reading)
+        check('publish = "%s"\n' % url in read_text(run.state_file()), "the refused URL changed what is kept")
+        close_and_expect(run, 1)
+    finally:
+        if run:
+            run.close()
+        broker.close()
+
+
 CASES = {case.__name__: case for case in (kept_between_starts, damaged_state_is_set_aside,
                                          setup_view_limits_from_the_keyboard, setup_view_recording_from_the_mouse,
-                                         record_key_makes_a_new_file_each_time)}
+                                         record_key_makes_a_new_file_each_time, setup_view_starts_publishing)}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))

@@ -119,6 +119,17 @@ void SetupView::reload() {
     if (selected >= items.size()) selected = items.empty() ? 0 : items.size() - 1;
 }
 
+void SetupView::refresh() {
+    if (!open) return;
+    const std::vector<SetupItem> now = choices.setupItems();
+    bool same = now.size() == items.size();
+    for (std::size_t i = 0; same && i < now.size(); ++i)
+        same = now[i].status == items[i].status && now[i].text == items[i].text && now[i].chosen == items[i].chosen;
+    if (same) return;
+    items = now;
+    ++changes;
+}
+
 void SetupView::said(const std::string& reason, const std::string& done) {
     refused = !reason.empty();
     message = refused ? reason : done;

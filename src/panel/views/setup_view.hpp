@@ -42,6 +42,9 @@ public:
     // A click on the glass while open: on an item, chooses it; on the chosen choice item, steps it.
     void clickAt(sf::Vector2f point);
 
+    // Each frame while open: takes up what changed by itself (the publisher's link, say).
+    void refresh();
+
     std::size_t selectedItem() const { return selected; }
     // Changes whenever what the view draws changes.
     std::uint64_t pictureStamp() const { return changes; }
