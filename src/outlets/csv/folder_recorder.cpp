@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -73,7 +74,7 @@ bool FolderRecorder::startFile(std::string& problem) {
             problem = "cannot create " + candidate.string() + ": " + problem;
             return false;
         }
-        path = candidate.string();
+        path = candidate.u8string();
         recorder = std::make_unique<ReadingRecorder>();
         if (startRecording(*recorder, path)) return true;  // says "Recording to FILE" or why not
         problem = "cannot record to " + path;
