@@ -191,7 +191,10 @@ bool keyForChoices(const sfml_compat::KeyStroke& key, bool firstPress, ChoiceGla
     if (key.control && key.key == Key::Q) return false;  // POWER, always
     if (extras.setup->isOpen()) {
         if (!extras.setup->editing() && (key.key == Key::P || key.key == Key::Print)) return false;
-        extras.setup->press(key);
+        // A held key repeats only where that means something: the arrows, Backspace.
+        const bool repeats = key.key == Key::Up || key.key == Key::Down || key.key == Key::Left ||
+                             key.key == Key::Right || key.key == Key::Backspace;
+        if (firstPress || repeats) extras.setup->press(key);
         return true;
     }
     if (key.control || key.alt || !firstPress) return key.key == Key::S || key.key == Key::W;
