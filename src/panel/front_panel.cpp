@@ -1,6 +1,5 @@
 #include "panel/front_panel.hpp"
 
-#include <SFML/Window/Mouse.hpp>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "panel/views/glass_modes.hpp"
 #include "panel/glass_notice.hpp"
 #include "panel/views/marked_glass.hpp"
+#include "panel/choice_glass.hpp"
 #include "panel/panel_choices.hpp"
 #include "panel/panel_controls.hpp"
 #include "panel/pictures/picture_file.hpp"
@@ -24,7 +24,6 @@
 #include "panel/redraw_policy.hpp"
 #include "panel/sfml_compat.hpp"
 #include "panel/views/readout_view.hpp"
-#include "panel/views/setup_view.hpp"
 #include "panel/views/statistics_view.hpp"
 #include "panel/views/trend_view.hpp"
 #include "panel/views/view_set.hpp"
@@ -125,87 +124,6 @@ struct FrameRequests {
     bool savePicture = false;       // P or Print was pressed
 };
 
-// What the program's choices add to the glass: the setup view, and the notices of W.
-struct ChoiceGlass {
-    PanelChoices* choices;  // null: no setup view, no W
-    SetupView* setup;
-    GlassNotice& notice;
-    std::uint64_t notices = 0;  // counts the notices shown, so that each is drawn
-};
-
-// Over the panel: the SETUP key, then on a lit glass the setup view and a notice.
-class GlassExtras : public sf::Drawable {
-public:
-    GlassExtras(const SetupKey* key, const SetupView* setup, const GlassNotice& notice, const bool& displayOn)
-        : key(key), setup(setup), notice(notice), displayOn(displayOn) {}
-
-private:
-    void draw(sf::RenderTarget& target, sf::RenderStates states) const override {
-        if (key) target.draw(*key, states);
-        if (!displayOn) return;
-        if (setup && setup->isOpen()) target.draw(*setup, states);
-        if (notice.shown()) target.draw(notice, states);
-    }
-    const SetupKey* key;
-    const SetupView* setup;
-    const GlassNotice& notice;
-    const bool& displayOn;
-};
-
-// The cross, PREV/NEXT, CONNECT and DISCONNECT work the open setup view as the keyboard does.
-std::optional<sfml_compat::KeyboardKey> setupKeyFor(const PanelHitRegion* region) {
-    using Key = sfml_compat::KeyboardKey;
-    if (region == &padUpRegion) return Key::Up;
-    if (region == &padDownRegion) return Key::Down;
-    if (region == &padLeftRegion || region == &leftKeyRegion) return Key::Left;
-    if (region == &padRightRegion || region == &rightKeyRegion) return Key::Right;
-    if (region == &connectKeyRegion) return Key::Enter;
-    if (region == &disconnectKeyRegion) return Key::Escape;
-    return std::nullopt;
-}
-
-// A mouse press that the setup view or its key takes; false leaves it to the panel's keys.
-bool pressForSetup(sf::RenderWindow& window, ChoiceGlass& extras) {
-    if (!extras.setup) return false;
-    const sf::Vector2f point = window.mapPixelToCoords(sf::Mouse::getPosition(window));
-    if (onSetupKey(point)) {
-        extras.setup->toggle();
-        return true;
-    }
-    if (!extras.setup->isOpen()) return false;
-    if (const auto key = setupKeyFor(hitRegionAt(point))) {
-        sfml_compat::KeyStroke stroke;
-        stroke.key = *key;
-        extras.setup->press(stroke);
-        return true;
-    }
-    if (hitRegionAt(point) != nullptr) return false;  // LINK, DISPLAY, POWER keep their work
-    extras.setup->clickAt(point);
-    return true;
-}
-
-// A key press that the setup view, S or W takes; false leaves it to the panel's keys.
-bool keyForChoices(const sfml_compat::KeyStroke& key, bool firstPress, ChoiceGlass& extras) {
-    using Key = sfml_compat::KeyboardKey;
-    if (!extras.choices) return false;
-    if (key.control && key.key == Key::Q) return false;  // POWER, always
-    if (extras.setup->isOpen()) {
-        if (!extras.setup->editing() && (key.key == Key::P || key.key == Key::Print)) return false;
-        // A held key repeats only where that means something: the arrows, Backspace.
-        const bool repeats = key.key == Key::Up || key.key == Key::Down || key.key == Key::Left ||
-                             key.key == Key::Right || key.key == Key::Backspace;
-        if (firstPress || repeats) extras.setup->press(key);
-        return true;
-    }
-    if (key.control || key.alt || !firstPress) return key.key == Key::S || key.key == Key::W;
-    if (key.key == Key::S) extras.setup->toggle();
-    else if (key.key == Key::W) {
-        extras.notice.show(extras.choices->toggleRecording());
-        ++extras.notices;
-    } else return false;
-    return true;
-}
-
 // The source's texts onto the glass's.
 void showOnGlass(const GlassTexts& glass, sf::Text& statusText, sf::Text& readoutText, sf::Text& footnoteText) {
     statusText.setString(sf::String::fromUtf32(glass.status.begin(), glass.status.end()));
@@ -240,16 +158,6 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
         else if (eventMayLosePicture(event)) requests.pictureMayBeLost = true;
     }
     return requests;
-}
-
-// What the glass shows, as one number: the view's own stamp, REL and HOLD, the setup view,
-// REC and each notice.
-std::uint64_t choiceStamp(const ViewSet& views, const GlassModes& modes, const ChoiceGlass& extras) {
-    std::uint64_t stamp = views.current().pictureStamp() * 31 + modes.version();
-    if (!extras.choices) return stamp;
-    stamp = stamp * 31 + extras.notices;
-    stamp = stamp * 31 + (extras.setup->isOpen() ? extras.setup->pictureStamp() + 1 : 0);
-    return stamp * 2 + (extras.choices->recording() ? 1 : 0);
 }
 
 }  // namespace
