@@ -37,6 +37,23 @@ def wait_for_state(run, *lines):
     return wait_until("the kept state to hold %r" % (lines,), attempt)
 
 
+MESSAGE_AREA = (186, 348, 680, 366)  # the setup view's line for a refusal or what was taken
+
+
+def message_pixels(shot, looks):
+    """How many pixels of the setup view's message line look so (a test of (r, g, b))."""
+    left, top, right, bottom = MESSAGE_AREA
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if looks(shot.pixel(x, y)))
+
+
+def red(rgb):
+    return rgb[0] > 180 and rgb[1] < 150 and rgb[2] < 130
+
+
+def green(rgb):
+    return rgb[1] > 160 and rgb[0] < 170 and rgb[2] < 170
+
+
 def recordings(folder):
     return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
@@ -112,9 +129,13 @@ def setup_view_limits_from_the_keyboard():
         run.press_keys("Return")
         run.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
         wait_for_state(run, 'limits = ["C1=-1:0.5"]')
+        run.wait_for_screen("what was taken, in green", lambda shot: message_pixels(shot, green) > 30)
         run.press_keys("Down", "Return")
         run.type_text("5:1")
-        run.press_keys("Return", "Escape", "Escape")
+        run.press_keys("Return")
+        shot = run.wait_for_screen("the refusal's reason, in red", lambda shot: message_pixels(shot, red) > 30)
+        check(message_pixels(shot, green) == 0, "the refusal shows beside what was taken")
+        run.press_keys("Escape", "Escape")
         run.wait_for_screen("the readout back", lambda shot: shot.same(readout, (185, 85, 476, 180)) or
                             run.readout_lit(shot) and shot.differing_pixels(readout, DISPLAY_AREA) < 2000)
         check('limits = ["C1=-1:0.5"]\n' in read_text(run.state_file()), "a refused band was kept")
