@@ -138,6 +138,7 @@ std::filesystem::path PanelKeeper::recordingsFolder() const {
 }
 
 std::filesystem::path PanelKeeper::picturesFolder() const {
+    if (commandLine.picturesFolder) return std::filesystem::u8path(*commandLine.picturesFolder);
     return state.picturesFolder ? std::filesystem::u8path(*state.picturesFolder) : std::filesystem::path();
 }
 
@@ -176,7 +177,7 @@ std::vector<SetupItem> PanelKeeper::setupItems() const {
     for (const TrendWindow& window : trendWindows) trend.choices.push_back(window.label);
     trend.chosen = state.trendWindow;
     items[static_cast<std::size_t>(SetupLine::picturesFolder)] = {
-        "Pictures", {}, 0, state.picturesFolder.value_or(commandLine.picturesFolder.value_or("")), "",
+        "Pictures", {}, 0, picturesFolder().u8string(), "",
         "a folder's full path; empty: the Pictures folder"};
     const PublisherGauges* gauges = outlets ? &outlets->publisher() : nullptr;
     items[static_cast<std::size_t>(SetupLine::publish)] = {

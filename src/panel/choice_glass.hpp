@@ -22,20 +22,18 @@ struct ChoiceGlass {
     std::uint64_t notices = 0;  // counts the notices shown, so that each is drawn
 };
 
-// Over the panel: the SETUP key, then on a lit glass the setup view and a notice.
+// Over a lit glass: the setup view, then a notice.
 class GlassExtras : public sf::Drawable {
 public:
-    GlassExtras(const SetupKey* key, const SetupView* setup, const GlassNotice& notice, const bool& displayOn)
-        : key(key), setup(setup), notice(notice), displayOn(displayOn) {}
+    GlassExtras(const SetupView* setup, const GlassNotice& notice, const bool& displayOn)
+        : setup(setup), notice(notice), displayOn(displayOn) {}
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override {
-        if (key) target.draw(*key, states);
         if (!displayOn) return;
         if (setup && setup->isOpen()) target.draw(*setup, states);
         if (notice.shown()) target.draw(notice, states);
     }
-    const SetupKey* key;
     const SetupView* setup;
     const GlassNotice& notice;
     const bool& displayOn;

@@ -242,14 +242,12 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     std::filesystem::path pictures = givenPictures;
     PortGlass portGlass{views, history, lines, modes, trendView, statisticsView, measures};
     std::optional<SetupView> setupView;
-    std::optional<SetupKey> setupKey;
     if (choices) {
         setupView.emplace(*choices, statusFont);
-        setupKey.emplace(statusFont);
         views.show(choices->keptView());
     }
     ChoiceGlass choiceGlass{choices, setupView ? &*setupView : nullptr, notice};
-    const GlassExtras extras(setupKey ? &*setupKey : nullptr, choiceGlass.setup, notice, displayOn);
+    const GlassExtras extras(choiceGlass.setup, notice, displayOn);
     // What the choices' changes mean for the glass: its bands, the trend's window, P's folder.
     std::optional<std::size_t> choicesTaken;
     const auto takeUpChoices = [&] {

@@ -43,12 +43,19 @@ TEST_F(PanelKeeperState, TheCommandLineWinsOverWhatWasKept) {
     CommandLine given;
     given.limits = {"C2=0:5"};
     given.portName = "ttyUSB0";
-    PanelKeeper keeper(given, file(), keptWithBand(), console);
+    given.picturesFolder = "/srv/given";
+    KeptState kept = keptWithBand();
+    kept.picturesFolder = "/srv/kept";
+    PanelKeeper keeper(given, file(), kept, console);
     keeper.join(first.outlets, true);
     EXPECT_FALSE(fanOut.measures().limits()[0]);  // the kept C1 band is not applied
     EXPECT_EQ(keeper.setupItems()[c2Limits].text, "0:5");
     EXPECT_EQ(keeper.portToConnect(), "ttyUSB0");
     EXPECT_EQ(keeper.portToSelect(), std::nullopt);
+    EXPECT_EQ(keeper.picturesFolder(), "/srv/given");
+    // A folder chosen on the glass takes over from the command line's for the rest of the run.
+    EXPECT_EQ(keeper.enterText(static_cast<std::size_t>(SetupLine::picturesFolder), folder.string()), "");
+    EXPECT_EQ(keeper.picturesFolder(), folder);
 
     PanelKeeper alone(CommandLine{}, file(), keptWithBand(), console);
     Outlets second;

@@ -4,7 +4,6 @@
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <algorithm>
-#include <cmath>
 
 #include "panel/glass_text.hpp"
 
@@ -23,8 +22,9 @@ constexpr unsigned textSize = 13;
 constexpr std::size_t valueColumns = 42;
 constexpr std::size_t messageColumns = 62;
 
-const sf::Vector2f setupKeyPosition{197.f, 478.f};
-const sf::Vector2f setupKeySize{56.f, 22.f};
+// The SETUP key as tools/assets/draw_panel.py draws it.
+const sf::Vector2f setupKeyPosition{196.f, 476.f};
+const sf::Vector2f setupKeySize{56.f, 24.f};
 
 const sf::Color glassColour(8, 22, 16);
 const sf::Color labelColour(150, 200, 170);
@@ -81,29 +81,7 @@ std::u32string valueText(const SetupItem& item) {
 }  // namespace
 
 bool onSetupKey(sf::Vector2f point) {
-    return sfml_compat::makeRect(setupKeyPosition - sf::Vector2f{4.f, 4.f}, setupKeySize + sf::Vector2f{8.f, 22.f})
-        .contains(point);
-}
-
-void SetupKey::draw(sf::RenderTarget& target, sf::RenderStates states) const {
-    sf::RectangleShape key(setupKeySize);
-    key.setPosition(setupKeyPosition);
-    key.setFillColor(sf::Color(226, 228, 230));
-    key.setOutlineThickness(1.f);
-    key.setOutlineColor(sf::Color(150, 154, 160));
-    target.draw(key, states);
-    sf::RectangleShape mark({22.f, 4.f});
-    mark.setPosition(setupKeyPosition + sf::Vector2f{17.f, 9.f});
-    mark.setFillColor(sf::Color(60, 110, 200));
-    target.draw(mark, states);
-    sf::Text legend = sfml_compat::makeText(font);
-    legend.setString("SETUP");
-    legend.setCharacterSize(10);
-    legend.setStyle(sf::Text::Bold);
-    legend.setFillColor(sf::Color(60, 64, 70));
-    const float width = sfml_compat::rectSize(legend.getLocalBounds()).x;
-    legend.setPosition({std::round(setupKeyPosition.x + (setupKeySize.x - width) / 2.f), setupKeyPosition.y + 28.f});
-    target.draw(legend, states);
+    return sfml_compat::makeRect(setupKeyPosition, setupKeySize).contains(point);
 }
 
 void SetupView::toggle() {

@@ -14,17 +14,8 @@
 #include "panel/panel_choices.hpp"
 #include "panel/sfml_compat.hpp"
 
-// The SETUP key, drawn on the panel left of PORT SELECT: a click opens and closes the view.
+// The SETUP key of the panel picture, left of PORT SELECT: a click opens and closes the view.
 bool onSetupKey(sf::Vector2f point);
-
-class SetupKey : public sf::Drawable {
-public:
-    explicit SetupKey(const sf::Font& font) : font(font) {}
-
-private:
-    void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
-    const sf::Font& font;
-};
 
 class SetupView : public sf::Drawable {
 public:
