@@ -1,6 +1,7 @@
 #include "app/kept_state.hpp"
 
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <system_error>

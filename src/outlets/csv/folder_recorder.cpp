@@ -1,56 +1,22 @@
 #include "outlets/csv/folder_recorder.hpp"
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <system_error>
 
-namespace {
-
-// Creates the file only when nothing is at the path: a recording never replaces one.
-bool createNew(const std::filesystem::path& file, bool& taken, std::string& problem) {
-#ifdef _WIN32
-    const int fd = _wopen(file.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY, _S_IREAD | _S_IWRITE);
-#else
-    const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-#endif
-    taken = fd < 0 && errno == EEXIST;
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return false;
-    }
-#ifdef _WIN32
-    _close(fd);
-#else
-    ::close(fd);
-#endif
-    return true;
-}
-
-}  // namespace
+#include "outlets/csv/new_file.hpp"
+#include "readings/calendar_parts.hpp"
 
 std::string recordingFileName(const std::string& portName, std::chrono::system_clock::time_point at) {
-    std::string port = portName.substr(portName.find_last_of("/\\") == std::string::npos ? 0 : portName.find_last_of("/\\") + 1);
+    const std::size_t separator = portName.find_last_of("/\\");
+    std::string port = separator == std::string::npos ? portName : portName.substr(separator + 1);
     for (char& c : port)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
     if (port.empty()) port = "port";
     const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    toLocalParts(seconds, local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     return port + "_" + stamp + ".csv";
@@ -68,9 +34,9 @@ bool FolderRecorder::startFile(std::string& problem) {
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const std::filesystem::path candidate =
             folder / (attempt == 1 ? name : stem + "-" + std::to_string(attempt) + ".csv");
-        bool taken = false;
-        if (!createNew(candidate, taken, problem)) {
-            if (taken) continue;
+        const NewFileOutcome made = createNewFile(candidate, problem);
+        if (made == NewFileOutcome::taken) continue;
+        if (made == NewFileOutcome::failed) {
             problem = "cannot create " + candidate.string() + ": " + problem;
             return false;
         }

@@ -119,7 +119,8 @@ void SetupView::step(int direction) {
     const SetupItem& item = items[selected];
     if (item.choices.empty()) return;
     const std::size_t count = item.choices.size();
-    const std::size_t next = (item.chosen + count + static_cast<std::size_t>(direction + static_cast<int>(count))) % count;
+    // Around the ends: Right after the last is the first, Left before the first the last.
+    const std::size_t next = (item.chosen + (direction < 0 ? count - 1 : 1)) % count;
     said(choices.choose(selected, next), item.label + ": " + item.choices[next]);
 }
 
