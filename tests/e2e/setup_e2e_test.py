@@ -11,6 +11,7 @@ import sys
 import tempfile
 import shutil
 
+from glass_modes_e2e_test import C1_MARK_AREA, reddish_pixels
 from panel_e2e_test import close_and_expect, connect_with, wait_for_start
 from panel_harness import (CONNECT_KEY, DISPLAY_AREA, RECORDING_HEADER, PanelRun, check, wait_for_lines, run_cases,
                            wait_until)
@@ -116,11 +117,13 @@ def damaged_state_is_set_aside():
 
 def setup_view_limits_from_the_keyboard():
     """S opens the view over the glass; a band typed for C1 applies at once (0.53 V is above
-    0.50) and is kept; a band the wrong way round is refused and changes nothing; Escape leaves."""
+    0.50: HI beside C1) and is kept; a band the wrong way round is refused and changes nothing;
+    Escape leaves."""
     run = PanelRun(VALUES)
     try:
         wait_for_start(run)
         readout = connect_with(run, CONNECT_KEY)
+        check(reddish_pixels(readout, C1_MARK_AREA) == 0, "C1 marked before it has a band")
         run.press_keys("s")
         run.wait_for_screen("the setup view over the glass",
                             lambda shot: shot.differing_pixels(readout, DISPLAY_AREA) > 2000)
@@ -136,8 +139,9 @@ def setup_view_limits_from_the_keyboard():
         shot = run.wait_for_screen("the refusal's reason, in red", lambda shot: message_pixels(shot, red) > 30)
         check(message_pixels(shot, green) == 0, "the refusal shows beside what was taken")
         run.press_keys("Escape", "Escape")
-        run.wait_for_screen("the readout back", lambda shot: shot.same(readout, (185, 85, 476, 180)) or
-                            run.readout_lit(shot) and shot.differing_pixels(readout, DISPLAY_AREA) < 2000)
+        run.wait_for_screen("the readout back with C1 marked HI",
+                            lambda shot: run.readout_lit(shot) and shot.differing_pixels(readout, DISPLAY_AREA) < 2000
+                            and reddish_pixels(shot, C1_MARK_AREA) > 20)
         check('limits = ["C1=-1:0.5"]\n' in read_text(run.state_file()), "a refused band was kept")
         check(run.stdout.count(b"C2 above") == 0 and run.stdout.count(b"C2 below") == 0, "a refused band applied")
         close_and_expect(run, 1)
