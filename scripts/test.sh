@@ -35,6 +35,10 @@ done
 # made LeakSanitizer's tracer die (signal 11 in a thread's dynamic TLS) at the panel's leak
 # check on a fresh Debian 12, and a test should not write into the user's ~/.cache anyway.
 export MESA_SHADER_CACHE_DISABLE=true
+# Nor into the user's settings and documents: the panel keeps its choices there and W records there.
+test_home=$(mktemp -d)
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$test_home"' EXIT
+export XDG_CONFIG_HOME="$test_home/config" XDG_DOCUMENTS_DIR="$test_home/Documents"
 # Mesa and Xlib keep allocations until exit; those are theirs, not ours.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

@@ -70,6 +70,7 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
     if (!noWindow) return "";
     if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
+    if (line.recordingsFolder) return "--recordings is for the window's W key: --no-window records to --record FILE";
     if (!line.portName && !line.replayPath) return "--no-window needs --port NAME or --replay FILE";
     if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress)
         return "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT";

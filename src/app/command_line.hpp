@@ -20,6 +20,7 @@ enum class CommandAction { RunPanel, RunLogger, ShowVersion, ShowHelp, ListPorts
 struct CommandLine {
     CommandAction action = CommandAction::RunPanel;
     std::optional<std::string> recordPath;  // --record FILE
+    std::optional<std::string> recordingsFolder;  // --recordings DIR: where W records
     std::optional<std::string> portName;    // --port NAME: connect at start, or wait for it
     std::optional<std::string> publishUrl;  // --publish URL
     std::optional<std::string> subscribeUrl;  // --subscribe URL: the readings from a broker

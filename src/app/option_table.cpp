@@ -21,6 +21,10 @@ constexpr GroupHeading groupHeadings[] = {
 const std::vector<OptionSpec> options = {
     {"--record", nullptr, "FILE", "a file name", K::Value, G::General, 17,
      {"append every complete reading to FILE as CSV", "(time,C1,C2,C3,C4, values in volts)"}, &L::recordPath},
+    {"--recordings", nullptr, "DIR", "a folder name", K::Value, G::General, 17,
+     {"where the panel's W key (and its setup view) records, a new",
+      "file each time; by default TQR350 in the user's Documents"},
+     &L::recordingsFolder},
     {"--port", nullptr, "NAME", "a port name", K::Value, G::General, 17,
      {"connect to the port NAME (ttyUSB0 or /dev/ttyUSB0, COM3) at",
       "start; when it is not there yet, wait for it and connect once", "it is plugged in"},

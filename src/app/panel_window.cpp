@@ -13,7 +13,9 @@
 #include "text/console_text.hpp"
 #include "app/display_check.hpp"
 #include "panel/front_panel.hpp"
+#include "app/kept_state.hpp"
 #include "app/leak_check.hpp"
+#include "app/panel_keeper.hpp"
 #include "mqtt/reading_message.hpp"
 #include "app/reading_outlets.hpp"
 #include "feed/port_feed.hpp"
@@ -52,6 +54,13 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
         return badArguments;
     ReadingOutlets outlets;  // every outlet is checked, or refused, before anything else
     if (!outlets.start(commandLine, locations)) return badArguments;
+    // What the user chose on the panel last time; a damaged file is set aside, never a refusal.
+    const std::filesystem::path stateFile = keptStateFile();
+    const KeptStateLoad kept = loadKeptState(stateFile);
+    if (!kept.consoleLine.empty()) std::cout << kept.consoleLine << std::endl;
+    PanelKeeper keeper(commandLine, stateFile, kept.state, std::cout);
+    const bool fromPort = !commandLine.replayPath && !commandLine.subscribeUrl;
+    keeper.join(outlets, fromPort);
     Serial_win serial(locations);  // discovers the ports before the window opens
     tellFanOutOfPorts(serial, outlets.fanOut());
     DisplayCheck display;
@@ -70,9 +79,14 @@ int runPanelWindow(const CommandLine& commandLine, const serial_io::PortLocation
     if (commandLine.replayPath) source = std::make_unique<ReplaySource>(player, fanOut);
     else if (commandLine.subscribeUrl)
         source = std::make_unique<SubscribeSource>(subscriber, subscribed, fanOut, std::cout);
-    else source = std::make_unique<SerialSource>(serial, fanOut, commandLine.portName.value_or(""));
+    else {
+        auto serialSource = std::make_unique<SerialSource>(serial, fanOut, keeper.portToConnect().value_or(""));
+        serialSource->selectAtStart(keeper.portToSelect().value_or(""));
+        source = std::move(serialSource);
+    }
     const OutsideEnd outsideEnd{stopRequested, stopRequestWaitable()};
-    const int status = runFrontPanel(*source, fanOut, started, commandLine.picturesFolder.value_or(""), outsideEnd);
+    const int status =
+        runFrontPanel(*source, fanOut, started, commandLine.picturesFolder.value_or(""), outsideEnd, &keeper);
     source.reset();
     outlets.stop();
     checkLeaksWhileLibrariesAreLoaded();

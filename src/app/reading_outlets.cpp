@@ -20,7 +20,8 @@ ReadingOutlets::ReadingOutlets() : fan(std::make_unique<ReadingFanOut>()) {}
 
 ReadingOutlets::~ReadingOutlets() { stop(); }
 
-bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::PortLocations& locations) {
+bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::PortLocations& portLocations) {
+    locations = portLocations;
     // Every option is checked before anything starts, so a refusal prints one line.
     const LimitsParse limits = parseLimits(commandLine.limits);
     if (!limits.problem.empty()) {
@@ -37,7 +38,8 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
             return false;
         }
     }
-    for (PreparedOutlet& outlet : prepared) {
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        PreparedOutlet& outlet = prepared[i];
         if (!outlet.outlet) continue;
         // A replay waits for its outlets, so at its end they wait for their deliveries.
         if (commandLine.replayPath) outlet.outlet->waitForDeliveryAtEnd();
@@ -46,7 +48,24 @@ bool ReadingOutlets::start(const CommandLine& commandLine, const serial_io::Port
             stop();
             return false;
         }
+        running[i] = outlet.outlet.get();
         fan->add(std::move(outlet.outlet));
     }
     return true;
+}
+
+std::string ReadingOutlets::replace(Kind kind, const CommandLine& commandLine) {
+    const auto index = static_cast<std::size_t>(kind);
+    const OutletContext context{&recordedRows, &locations, &publisherGauges};
+    PreparedOutlet prepared;
+    std::string problem;
+    if (!factories[index](commandLine, context, prepared, problem)) return problem;
+    fan->remove(running[index]);
+    running[index] = nullptr;
+    if (!prepared.outlet) return "";
+    if (commandLine.replayPath) prepared.outlet->waitForDeliveryAtEnd();
+    if (!prepared.start(problem)) return problem.empty() ? "it could not start (the console says why)" : problem;
+    running[index] = prepared.outlet.get();
+    fan->add(std::move(prepared.outlet));
+    return "";
 }

@@ -5,7 +5,9 @@
 // any port or window opens, and belong to the thread that reads the port.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <string>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,16 @@ public:
     // stopped, the exit status is 2. locations: where the port of --ha-discovery is looked up.
     bool start(const CommandLine& commandLine, const serial_io::PortLocations& locations = {});
 
+    // The outlets the setup view can replace, with the factories' order in start().
+    enum class Kind { metrics, influx, recorder, publisher };
+    // Starts the outlet of kind from commandLine's options in place of the one running (none
+    // when its option is not given: the running one just stops). The options are checked
+    // first: a refusal changes nothing. Then the running one stops and the new one starts;
+    // returns the reason when it could not (it is off then), empty when it runs.
+    std::string replace(Kind kind, const CommandLine& commandLine);
+    bool runs(Kind kind) const { return running[static_cast<std::size_t>(kind)] != nullptr; }
+    const PublisherGauges& publisher() const { return publisherGauges; }
+
     // Every reading and every read of the run go through it, to the outlets in the order they
     // were started and to the measures.
     ReadingFanOut& fanOut() { return *fan; }
@@ -40,4 +52,6 @@ private:
     std::atomic<std::uint64_t> recordedRows{0};
     PublisherGauges publisherGauges;
     std::unique_ptr<ReadingFanOut> fan;
+    std::array<const ReadingOutlet*, 4> running{};  // by Kind; null: none
+    serial_io::PortLocations locations;
 };

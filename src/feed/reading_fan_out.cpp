@@ -14,7 +14,19 @@ ReadingFanOut::ReadingFanOut(const ChannelLimits& limits, std::ostream& console)
 
 ReadingFanOut::~ReadingFanOut() { stop(); }
 
-void ReadingFanOut::add(std::unique_ptr<ReadingOutlet> outlet) { outlets.push_back(std::move(outlet)); }
+void ReadingFanOut::add(std::unique_ptr<ReadingOutlet> outlet) {
+    if (!openPort.empty()) outlet->portChanged(openPort);
+    outlets.push_back(std::move(outlet));
+}
+
+void ReadingFanOut::remove(const ReadingOutlet* outlet) {
+    const auto found = std::find_if(outlets.begin(), outlets.end(),
+                                    [outlet](const std::unique_ptr<ReadingOutlet>& held) { return held.get() == outlet; });
+    if (found == outlets.end()) return;
+    (*found)->stop();
+    if (!(*found)->deliveredAll()) lostReadings = true;
+    outlets.erase(found);
+}
 
 void ReadingFanOut::followOnGlass(ReadWatcher views) { glass = std::move(views); }
 
@@ -38,6 +50,7 @@ void ReadingFanOut::hand(const ReadResult& read, const ReadingsOfRead& taken, co
 }
 
 void ReadingFanOut::portChanged(const std::string& portName) {
+    openPort = portName;
     for (const auto& outlet : outlets) outlet->portChanged(portName);
 }
 

@@ -25,8 +25,12 @@ public:
     ReadingFanOut(const ReadingFanOut&) = delete;
     ReadingFanOut& operator=(const ReadingFanOut&) = delete;
 
-    // One more outlet, started; it takes what comes after the ones added before it.
+    // One more outlet, started; it takes what comes after the ones added before it. Added while
+    // a port is open, it is told of that port first.
     void add(std::unique_ptr<ReadingOutlet> outlet);
+    // Takes an outlet out of the run (the setup view replaced it): it stops as at the end, a few
+    // seconds at most, and is gone. An outlet not in the fan-out is ignored.
+    void remove(const ReadingOutlet* outlet);
     // The glass's views follow every read from now on; an empty one ends that (the window
     // closed). Must not outlive what it refers to.
     void followOnGlass(ReadWatcher views);
@@ -61,5 +65,6 @@ private:
     std::vector<std::unique_ptr<ReadingOutlet>> outlets;
     ReadingMeasures measured;
     ReadWatcher glass;
+    std::string openPort;  // the last portChanged's name
     bool lostReadings = false;
 };

@@ -9,6 +9,11 @@
 
 #include "measure/limit_band.hpp"
 
+inline bool sameBand(const std::optional<LimitBand>& a, const std::optional<LimitBand>& b) {
+    if (!a || !b) return a.has_value() == b.has_value();
+    return a->low == b->low && a->high == b->high && a->deadBand == b->deadBand;
+}
+
 class LimitPlaces {
 public:
     explicit LimitPlaces(const ChannelLimits& limits = {}) : bands(limits) {}
@@ -20,6 +25,12 @@ public:
     void clear() { places.fill(BandPlace::within); }
 
     const ChannelLimits& limits() const { return bands; }
+    // New bands, from the setup view: a channel whose band changed starts within again.
+    void setLimits(const ChannelLimits& limits) {
+        for (std::size_t channel = 0; channel < channelCount; ++channel)
+            if (!sameBand(bands[channel], limits[channel])) places[channel] = BandPlace::within;
+        bands = limits;
+    }
 
 private:
     ChannelLimits bands;

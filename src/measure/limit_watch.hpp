@@ -43,6 +43,7 @@ public:
     void reportAllHeldBack() { lines.reportAllHeldBack(); }
 
     const ChannelLimits& limits() const { return places.limits(); }
+    void setLimits(const ChannelLimits& limits) { places.setLimits(limits); }
     // Told of every change, held-back console lines too (the broker's alarms).
     void setListener(Listener changes) { listener = std::move(changes); }
 

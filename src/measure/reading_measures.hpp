@@ -42,6 +42,8 @@ public:
     // Since when the kept statistics count (the connect or the reset).
     Clock::time_point keptSince() const { return keptStart; }
     const ChannelLimits& limits() const { return limitWatch.limits(); }
+    // Bands chosen while the port is read (the setup view); they apply from the next reading.
+    void setLimits(const ChannelLimits& limits) { limitWatch.setLimits(limits); }
     // Told of each channel leaving or re-entering its band, as the console line is printed.
     void setLimitListener(LimitWatch::Listener changes) { limitWatch.setListener(std::move(changes)); }
 

@@ -13,6 +13,8 @@
 #include "panel/views/glass_modes.hpp"
 #include "panel/glass_notice.hpp"
 #include "panel/views/marked_glass.hpp"
+#include "panel/choice_glass.hpp"
+#include "panel/panel_choices.hpp"
 #include "panel/panel_controls.hpp"
 #include "panel/pictures/picture_file.hpp"
 #include "panel/pictures/pictures_folder.hpp"
@@ -132,7 +134,7 @@ void showOnGlass(const GlassTexts& glass, sf::Text& statusText, sf::Text& readou
 // Takes every pending event: a close request closes the window, each mouse press and key
 // press acts on a key.
 FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& displayOn, HeldKeys& heldKeys,
-                           PortGlass& portGlass) {
+                           PortGlass& portGlass, ChoiceGlass& extras) {
     FrameRequests requests;
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
@@ -140,10 +142,14 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
         if (event == sfml_compat::WindowEvent::Resized)
             window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
-        else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
-            applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
-        else if (event == sfml_compat::WindowEvent::KeyPressed) {
+        else if (event == sfml_compat::WindowEvent::MouseButtonPressed) {
+            if (!pressForSetup(window, extras))
+                applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
+        } else if (event == sfml_compat::WindowEvent::TextEntered) {
+            if (extras.setup) extras.setup->type(key.character);
+        } else if (event == sfml_compat::WindowEvent::KeyPressed) {
             const bool firstPress = heldKeys.firstPress(key.key);
+            if (keyForChoices(key, firstPress, extras)) continue;
             requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
             applyToViews(runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !firstPress),
                          portGlass);
@@ -157,7 +163,7 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
 }  // namespace
 
 int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::function<void()>& started,
-                  const std::filesystem::path& picturesFolder, const OutsideEnd& outsideEnd) {
+                  const std::filesystem::path& picturesFolder, const OutsideEnd& outsideEnd, PanelChoices* choices) {
     ReadingMeasures& measures = fanOut.measures();
     bool displayOn = true;
 
@@ -229,10 +235,31 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     RecentLines lines(glassLineCount);
     LinesView linesView(lines, statusFont);
     ViewSet views{&readoutView, &trendView, &statisticsView, &linesView};
-    const MarkedGlass markedGlass(views, modes, statusFont);
+    const MarkedGlass markedGlass(views, modes, statusFont,
+                                  [choices] { return choices != nullptr && choices->recording(); });
     GlassNotice notice(statusFont);
-    const std::filesystem::path pictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
+    const std::filesystem::path givenPictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
+    std::filesystem::path pictures = givenPictures;
     PortGlass portGlass{views, history, lines, modes, trendView, statisticsView, measures};
+    std::optional<SetupView> setupView;
+    if (choices) {
+        setupView.emplace(*choices, statusFont);
+        views.show(choices->keptView());
+    }
+    ChoiceGlass choiceGlass{choices, setupView ? &*setupView : nullptr, notice};
+    const GlassExtras extras(choiceGlass.setup, notice, displayOn);
+    // What the choices' changes mean for the glass: its bands, the trend's window, P's folder.
+    std::optional<std::size_t> choicesTaken;
+    const auto takeUpChoices = [&] {
+        if (!choices || choicesTaken == choices->version()) return;
+        choicesTaken = choices->version();
+        modes.setLimits(measures.limits());
+        trendView.showWindow(choices->keptTrendWindow());
+        pictures = choices->picturesFolder().empty() ? givenPictures : choices->picturesFolder();
+    };
+    takeUpChoices();
+    std::size_t shownView = views.currentIndex();
+    std::size_t shownWindow = trendView.windowIndex();
     // Every source's reads: a replayed or subscribed reading too is charted at its arrival, the
     // chart ending at the present (a recording's own times lie in the past, spaced other than
     // the replay's speed plays them).
@@ -258,7 +285,14 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     HeldKeys heldKeys;
     while (window.isOpen()) {
         source.followChanges();
-        const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass);
+        const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass, choiceGlass);
+        takeUpChoices();
+        if (setupView) setupView->refresh();
+        if (choices && (views.currentIndex() != shownView || trendView.windowIndex() != shownWindow)) {
+            shownView = views.currentIndex();
+            shownWindow = trendView.windowIndex();
+            choices->shownChanged(shownView, shownWindow);
+        }
         if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
@@ -267,23 +301,25 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         const PanelPicture picture =
             panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
-                            views.current().pictureStamp() * 31 + modes.version(), notice.shown());
+                            choiceStamp(views, modes, choiceGlass), notice.shown());
         // A picture to save is of a frame drawn now, taken before it is shown.
         std::optional<sf::Image> saved;
         const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
         if (redraw.drawThisFrame(picture, requests.pictureMayBeLost || requests.savePicture))
-            drawPanel(window, scene, displayOn, source.isLinked(), displayOn && notice.shown() ? &notice : nullptr,
+            drawPanel(window, scene, displayOn, source.isLinked(), &extras,
                       requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
         if (saved) {
             const PictureOutcome outcome = savePicture(*saved, pictures);
             std::cout << outcome.consoleLine << std::endl;
             notice.show(outcome.glassLine);
+            ++choiceGlass.notices;
         }
         // Input that came during the frame ends the wait at once; the pacer then holds the
         // loop to the frame rate.
         wait.waitForActivity(source.sleepLimit(longestSleep));
         pacer.endFrame();
     }
+    if (choices) choices->windowClosing();
     source.end();
     fanOut.followOnGlass({});  // the views end with the window
     reportAllHeldBackReadingErrors();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+class PanelChoices;
 class ReadingFanOut;
 class ReadingSource;
 
@@ -24,5 +25,9 @@ struct OutsideEnd {
 // begins then. P and Print save the window as drawn into picturesFolder (empty: the user's
 // Pictures folder). The statistics view shows the fan-out's measures' kept statistics and Z
 // resets them; fanOut belongs to the frame loop's thread (the source feeds it there).
+// choices, when given, starts the view and the trend's window as kept, hears of every change of
+// them, and serves W (its recording) and S or the SETUP key (the setup view); its pictures
+// folder, when not empty, takes the place of picturesFolder.
 int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::function<void()>& started = {},
-                  const std::filesystem::path& picturesFolder = {}, const OutsideEnd& outsideEnd = {});
+                  const std::filesystem::path& picturesFolder = {}, const OutsideEnd& outsideEnd = {},
+                  PanelChoices* choices = nullptr);

@@ -91,6 +91,7 @@ enum class WindowEvent {
     MouseEntered,
     KeyPressed,
     KeyReleased,
+    TextEntered,  // a character typed (the setup view's text fields)
     FocusLost,
     Other
 };
@@ -98,13 +99,14 @@ enum class WindowEvent {
 // The keyboard keys the panel answers to; every other key is Other. Enter stands for both
 // Enter keys (SFML reports the keypad's as Enter too).
 // Print is known to SFML 3 only (by its scancode); SFML 2.5 reports it as no key.
-enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, P, R, Z, Print, Other };
+enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, P, R, S, W, Z, Backspace, Print, Other };
 
 // A key event: the key and whether Control or Alt was held.
 struct KeyStroke {
     KeyboardKey key = KeyboardKey::Other;
     bool control = false;
     bool alt = false;
+    char32_t character = 0;  // TextEntered: the character typed
 };
 
 #if SFML_VERSION_MAJOR >= 3
@@ -123,7 +125,10 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case K::Q: return KeyboardKey::Q;
         case K::P: return KeyboardKey::P;
         case K::R: return KeyboardKey::R;
+        case K::S: return KeyboardKey::S;
+        case K::W: return KeyboardKey::W;
         case K::Z: return KeyboardKey::Z;
+        case K::Backspace: return KeyboardKey::Backspace;
         default: return KeyboardKey::Other;
     }
 }
@@ -149,7 +154,10 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case sf::Keyboard::Q: return KeyboardKey::Q;
         case sf::Keyboard::P: return KeyboardKey::P;
         case sf::Keyboard::R: return KeyboardKey::R;
+        case sf::Keyboard::S: return KeyboardKey::S;
+        case sf::Keyboard::W: return KeyboardKey::W;
         case sf::Keyboard::Z: return KeyboardKey::Z;
+        case sf::Keyboard::BackSpace: return KeyboardKey::Backspace;
         default: return KeyboardKey::Other;
     }
 }
@@ -177,6 +185,10 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
     } else if (const auto* released = event->getIf<sf::Event::KeyReleased>()) {
         kind = WindowEvent::KeyReleased;
         key = keyStrokeOf(*released);
+    } else if (const auto* typed = event->getIf<sf::Event::TextEntered>()) {
+        kind = WindowEvent::TextEntered;
+        key = KeyStroke{};
+        key.character = typed->unicode;
     } else kind = WindowEvent::Other;
     return true;
 #else
@@ -191,6 +203,10 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
     else if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
         kind = event.type == sf::Event::KeyPressed ? WindowEvent::KeyPressed : WindowEvent::KeyReleased;
         key = keyStrokeOf(event.key);
+    } else if (event.type == sf::Event::TextEntered) {
+        kind = WindowEvent::TextEntered;
+        key = KeyStroke{};
+        key.character = event.text.unicode;
     } else kind = WindowEvent::Other;
     return true;
 #endif

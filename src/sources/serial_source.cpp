@@ -12,6 +12,10 @@ SerialSource::SerialSource(Serial_win& serialLink, ReadingFanOut& fanOut, std::s
 void SerialSource::begin(const std::function<void()>& wake) {
     serial.setReadNotice(wake);
     feed.start(startPort);
+    if (startPort.empty() && !preselected.empty()) {
+        selectedPortName = preselected;
+        keepSelectionOnPort(feed.keeper(), selectedPortName);
+    }
 }
 
 void SerialSource::followChanges() {

@@ -17,6 +17,10 @@ public:
     // waited for when it is not there yet.
     SerialSource(Serial_win& serial, ReadingFanOut& fanOut, std::string startPort = "");
 
+    // Without a startPort: the port that the selection starts on when the list has it (the
+    // port kept from the last run), not connected.
+    void selectAtStart(std::string portName) { preselected = std::move(portName); }
+
     void begin(const std::function<void()>& wake) override;
     void followChanges() override;
     LinkControl& keys() override { return feed.keeper(); }
@@ -29,6 +33,7 @@ private:
     Serial_win& serial;
     PortFeed feed;
     std::string startPort;
+    std::string preselected;
     std::string selectedPortName;
     bool selectionOnOpenPort = false;  // moved onto the port since it opened
 };

@@ -214,7 +214,10 @@ TEST(CommandLine, PicturesNamesTheFolderOfTheWindowsPictures) {
         {{"--pictures", ""}, "--pictures needs a folder name"},
         {{"--pictures", "a", "--pictures", "b"}, "--pictures given twice"},
         {{"--no-window", "--port", "a", "--record", "r", "--pictures", "p"},
-         "--pictures is for the window: --no-window saves no pictures"}};
+         "--pictures is for the window: --no-window saves no pictures"},
+        {{"--recordings", ""}, "--recordings needs a folder name"},
+        {{"--no-window", "--port", "a", "--record", "r", "--recordings", "d"},
+         "--recordings is for the window's W key: --no-window records to --record FILE"}};
     for (const auto& [arguments, problem] : refused) {
         const CommandLine refusal = parse(arguments);
         EXPECT_EQ(refusal.action, CommandAction::Refuse) << problem;

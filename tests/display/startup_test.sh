@@ -7,6 +7,8 @@ binary="$1" source_dir="$2" scenario="$3"
 source "$(dirname "$0")/panel_session.sh"
 work=$(mktemp -d)
 trap 'kill -9 "${PANEL_PID:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# The panel's kept choices of this run stay in it, never the user's.
+export XDG_CONFIG_HOME="$work/config" XDG_DOCUMENTS_DIR="$work/Documents"
 
 # Runs the panel with all assets until its first frame is on screen, then closes it.
 # Leaves the port discovery's console lines in $work/ok/stdout.

@@ -9,6 +9,7 @@ Paths come from the environment that the test registration sets:
 TQR350_DEMO, TQR350_SIMULATOR, TQR350_WM_CLOSE, TQR350_PREPARE_TREE, TQR350_ASSET_DIR.
 """
 
+import atexit
 import os
 import random
 import re
@@ -406,14 +407,26 @@ class Simulator:
         stop_process(self.process)
 
 
+# The panel keeps the user's choices in the settings folder, and W records into Documents: a
+# test's runs keep theirs in a folder of the test's own, never the user's.
+_OWN_HOME = tempfile.mkdtemp(prefix="tqr350-e2e-home-")
+atexit.register(shutil.rmtree, _OWN_HOME, True)
+os.environ["XDG_CONFIG_HOME"] = os.path.join(_OWN_HOME, "config")
+os.environ["XDG_DOCUMENTS_DIR"] = os.path.join(_OWN_HOME, "Documents")
+
+
 class PanelRun:
     """One run of the demo panel with the simulator behind its only port. panel_arguments go
-    after the demo's two folders; rate is the simulator's bursts a second."""
+    after the demo's two folders; rate is the simulator's bursts a second. config_home is the
+    settings folder's parent (XDG_CONFIG_HOME), so that two runs given one keep the state from
+    one to the next; by default each run has its own, empty."""
 
     port_name = PORT_NAME
 
-    def __init__(self, values, panel_arguments=(), rate=20, simulator_options=(), screen=(1280, 1024)):
+    def __init__(self, values, panel_arguments=(), rate=20, simulator_options=(), screen=(1280, 1024),
+                 config_home=None):
         self.work = tempfile.mkdtemp(prefix="tqr350-e2e-")
+        self.config_home = config_home or os.path.join(self.work, "config")
         self.display = self.simulator = self.panel = None
         self.screen = screen
         try:
@@ -426,7 +439,8 @@ class PanelRun:
         asset_dir = env_path("TQR350_ASSET_DIR")
         self.art = PanelArt(asset_dir)
         self.display = PrivateDisplay(self.screen)
-        self.environment = dict(os.environ, DISPLAY=self.display.name)
+        self.environment = dict(os.environ, DISPLAY=self.display.name, XDG_CONFIG_HOME=self.config_home,
+                                XDG_DOCUMENTS_DIR=os.path.join(self.work, "Documents"))
         self.simulator = Simulator(env_path("TQR350_SIMULATOR"), values, self.environment, rate,
                                    simulator_options)
         self.port_root = port_root = os.path.join(self.work, "port")
@@ -502,6 +516,14 @@ class PanelRun:
         """Types keys (xdotool's names: "Return", "ctrl+q") into the window, given the focus."""
         self._xdotool("windowfocus", "--sync", self.window)
         self._xdotool("key", "--clearmodifiers", *keys)
+
+    def type_text(self, text):
+        """Types text into the window as the keyboard would, given the focus."""
+        self._xdotool("windowfocus", "--sync", self.window)
+        self._xdotool("type", "--delay", "30", "--", text)
+
+    def state_file(self):
+        return os.path.join(self.config_home, "tqr350", "state.toml")
 
     def window_exists(self):
         result = subprocess.run(["xdotool", "getwindowname", self.window], stdout=subprocess.DEVNULL,

@@ -81,3 +81,21 @@ TEST_F(ReadingFanOutTest, StopEndsEveryOutletOnce) {
 }
 
 }  // namespace
+
+// The setup view's replacement: the outlet taken out stops and takes nothing more; one added
+// while a port is open hears of that port before its first reading.
+TEST_F(ReadingFanOutTest, AnOutletReplacedWhileAPortIsOpen) {
+    fanOut.portChanged("ttyUSB0");
+    auto added = std::make_unique<NotingOutlet>("third", events);
+    const ReadingOutlet* third = added.get();
+    events.clear();
+    fanOut.add(std::move(added));
+    fanOut.remove(third);
+    fanOut.remove(third);  // gone already: nothing
+    ReadResult read;
+    ReadingsOfRead taken;
+    taken.readings = {reading(53)};
+    fanOut.takePortRead(read, taken, "ttyUSB0");
+    EXPECT_EQ(events, (std::vector<std::string>{"third port 'ttyUSB0'", "third stop", "first take 53",
+                                                "second take 53", "glass"}));
+}

@@ -30,6 +30,8 @@ FONT_DIR = "/usr/share/fonts/truetype/dejavu/"
 # (link 591..631 x 26..46, display 641..681 x 26..46).
 GREEN_OFF_BOX = (593, 30, 631, 46)
 BLUE_OFF_BOX = (641, 30, 681, 46)
+# The SETUP key (src/panel/views/setup_view.cpp presses it there).
+SETUP_KEY = (196, 476, 252, 500)
 
 # The display window: the status lines, the readout and the unit column are drawn inside it.
 DISPLAY_GLASS = (174, 78, 690, 396)
@@ -329,6 +331,14 @@ def draw_keypad(panel):
         panel.engraved(((x0 + x1) / 2, 553), label, sans_bold(7), INK, anchor="ms", tracking=0.8)
 
 
+def draw_setup_key(panel):
+    """The SETUP key between POWER and PORT SELECT, with a blue mark: it opens the setup view."""
+    x0, y0, x1, y1 = SETUP_KEY
+    key_cap(panel, (x0 + 1, y0 + 1, x1 - 1, y1 - 1), 4)
+    panel.draw.rounded_rectangle(area(x0 + 18, y0 + 10, x1 - 18, y0 + 14), px(1.5), fill=(44, 92, 178))
+    panel.engraved(((x0 + x1) / 2, y1 + 13), "SETUP", sans_bold(7), INK, anchor="ms", tracking=0.8)
+
+
 # ---------------------------------------------------------------------------------------------
 # Power switch, inputs and the legend
 
@@ -460,6 +470,7 @@ def draw_common(panel):
     draw_display(panel)
     draw_side_columns(panel)
     draw_keypad(panel)
+    draw_setup_key(panel)
     draw_power(panel)
     draw_inputs(panel)
 

@@ -48,6 +48,13 @@ public:
         return isHeld ? heldPlaces.of(channel) : livePlaces.of(channel);
     }
 
+    // New bands (the setup view): HI and LO follow them from now on.
+    void setLimits(const ChannelLimits& limits) {
+        livePlaces.setLimits(limits);
+        heldPlaces.setLimits(limits);
+        ++changes;
+    }
+
     // Changes whenever what shown() gives may change.
     std::uint64_t version() const { return changes; }
 

@@ -19,7 +19,8 @@ const sf::Color markColour(255, 210, 90);
 void MarkedGlass::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     target.draw(views, states);
     std::string marks;
-    if (modes.relative()) marks += "REL";
+    if (recording && recording()) marks += "REC";
+    if (modes.relative()) marks += marks.empty() ? "REL" : "  REL";
     if (modes.held()) marks += marks.empty() ? "HOLD" : "  HOLD";
     if (marks.empty()) return;
     sf::Text text = sfml_compat::makeText(font);

@@ -45,6 +45,8 @@ public:
     void stepDown() override;
     std::uint64_t pictureStamp() const override;
     std::size_t windowIndex() const { return window; }
+    // The window kept from the last run or chosen in the setup view; beyond the last, the last.
+    void showWindow(std::size_t index) { window = index < trendWindows.size() ? index : trendWindows.size() - 1; }
     // HOLD: the chart keeps the history and the "now" it has at this moment until released.
     void hold(bool on);
 

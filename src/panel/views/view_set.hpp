@@ -21,6 +21,8 @@ public:
     void next();
     void previous();
     void showFirst();
+    // The view kept from the last run; beyond the last, the first.
+    void show(std::size_t index) { shown = index < views.size() ? index : 0; }
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override { target.draw(current(), states); }
