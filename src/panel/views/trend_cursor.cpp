@@ -68,11 +68,12 @@ void drawCursor(sf::RenderTarget& target, sf::RenderStates states, const sf::Fon
     box.setFillColor(boxColour);
     target.draw(box, states);
     float y = top + 2.f + boxPadding;
-    drawLabel(target, states, font, reading.time, {left + boxPadding, y}, Align::Left);
+    LabelBatch labels(font);
+    labels.add(reading.time, {left + boxPadding, y}, Align::Left);
     for (std::size_t channel = 0; channel < channelCount; ++channel) {
         if (!reading.values[channel]) continue;
         y += lineHeight;
-        drawLabel(target, states, font, *reading.values[channel], {left + boxPadding, y}, Align::Left,
-                  channelColours[channel]);
+        labels.add(*reading.values[channel], {left + boxPadding, y}, Align::Left, channelColours[channel]);
     }
+    labels.draw(target, states);
 }

@@ -23,9 +23,23 @@ constexpr std::int32_t plotLimit = 20000;
 
 enum class Align { Left, Centre, Right };
 
-// A label at `at`: its top there, or its middle when `middle`.
-void drawLabel(sf::RenderTarget& target, sf::RenderStates states, const sf::Font& font, const std::string& text,
-               sf::Vector2f at, Align align, sf::Color colour = labelColour, bool middle = false);
+// Labels gathered and drawn in one go, as one vertex array over the font's texture: the chart
+// has a few dozen in lanes, and each text drawn on its own costs a draw of its own. A label's
+// top lies at `at` (its middle when `middle`), its left, centre or right as `align` says.
+class LabelBatch {
+public:
+    explicit LabelBatch(const sf::Font& font, unsigned size = labelSize);
+    void add(const std::string& text, sf::Vector2f at, Align align, sf::Color colour = labelColour,
+             bool middle = false);
+    void draw(sf::RenderTarget& target, sf::RenderStates states) const;
+
+private:
+    float widthOf(const std::string& text) const;
+
+    const sf::Font& font;
+    unsigned size;
+    sf::VertexArray glyphs;
+};
 
 // The part of the chart one axis spans: the whole chart, or a lane of it.
 struct Strip {

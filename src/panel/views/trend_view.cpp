@@ -166,6 +166,7 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
 
     // Grid and labels, top to bottom; a label too close to the one above it is left out.
+    LabelBatch labels(font);
     sf::VertexArray grid(sf::PrimitiveType::Lines);
     float lastLabel = -1000.f;
     for (std::size_t index = 0; index < strips.size(); ++index) {
@@ -178,7 +179,7 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
             const float y = rowOf(value, strip);
             addSegment(grid, {trendChartArea.left, y}, {trendChartArea.right, y}, gridColour);
             if (y - lastLabel < labelGap) continue;
-            drawLabel(target, states, font, axisLabel(value, strip.axis.step), {voltLabelRight, y}, Align::Right,
+            labels.add(axisLabel(value, strip.axis.step), {voltLabelRight, y}, Align::Right,
                       labelColour, true);
             lastLabel = y;
         }
@@ -210,21 +211,22 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     target.draw(bands, states);
 
     // The legend (a hidden channel greyed), each lane's name, the window and the time axis.
-    drawLabel(target, states, font, "V", {glassLeft, legendTop}, Align::Left);
+    labels.add("V", {glassLeft, legendTop}, Align::Left);
     for (std::size_t channel = 0; channel < channelCount; ++channel) {
         const std::string name = "C" + std::to_string(channel + 1);
-        drawLabel(target, states, font, name, {trendChartArea.left + 34.f * static_cast<float>(channel), legendTop},
+        labels.add(name, {trendChartArea.left + 34.f * static_cast<float>(channel), legendTop},
                   Align::Left, shown[channel] ? channelColours[channel] : hiddenColour);
         if (inLanes && stripOf[channel] && strips.size() > 1)
-            drawLabel(target, states, font, name, {trendChartArea.left + 4.f, strips[*stripOf[channel]].top},
+            labels.add(name, {trendChartArea.left + 4.f, strips[*stripOf[channel]].top},
                       Align::Left, channelColours[channel]);
     }
     const TimeAxisLabels times = timeAxisLabels(window, quarters, clockTime, columnClockTime(newest + 1));
-    drawLabel(target, states, font, trendWindows[window].label, {trendChartArea.right, legendTop}, Align::Right);
-    drawLabel(target, states, font, times.left, {trendChartArea.left, timeLabelTop}, Align::Left);
-    drawLabel(target, states, font, times.middle, {(trendChartArea.left + trendChartArea.right) / 2.f, timeLabelTop},
+    labels.add(trendWindows[window].label, {trendChartArea.right, legendTop}, Align::Right);
+    labels.add(times.left, {trendChartArea.left, timeLabelTop}, Align::Left);
+    labels.add(times.middle, {(trendChartArea.left + trendChartArea.right) / 2.f, timeLabelTop},
               Align::Centre);
-    drawLabel(target, states, font, times.right, {trendChartArea.right, timeLabelTop}, Align::Right);
+    labels.add(times.right, {trendChartArea.right, timeLabelTop}, Align::Right);
+    labels.draw(target, states);
 
     // The lines: in each column a stroke from the lowest to the highest value, joined to the
     // channel's previous value unless a gap lies between them. Both are placed on the target's
