@@ -1,6 +1,7 @@
 // The statistics: for each channel the count, minimum, maximum, mean, sample standard
 // deviation and peak to peak since the connect or the last reset (Z), with how long that is,
-// and the readings outside the channel's limit band; a table with the channels across.
+// the readings outside the channel's limit band and whether it is outside now, for how long;
+// a table with the channels across.
 #pragma once
 
 #include <SFML/Graphics/Font.hpp>
