@@ -5,6 +5,8 @@
 //   drawnFrame/blended  the same frame with the picture blended over the cleared window
 //   drawnFrame/trend    the trend view in place of the readout: its 1 h window full, 100 readings
 //                       a second for the whole hour (simulated time), four drifting channels
+//   drawnFrame/lanes    the same trend in four lanes, each on its own axis, with the cursor
+//                       over the chart and its reading
 // Each run reports the process's resident memory after it (rss_MiB): the trend's run comes last,
 // so its figure less the readout's is what an hour of history costs.
 // Run from the project's root (it reads medias/ and fonts/):
@@ -93,21 +95,25 @@ void drawnFrame(benchmark::State& state) {
     TrendView trendView(history, unitFont, modes, limits, [] { return benchmarkNow; });
     for (int longer = 0; longer < 3; ++longer) trendView.stepDown();  // the 1 h window
     const int kind = static_cast<int>(state.range(0));
-    if (kind == 2) fillHour(history);
-    const GlassView& shown = kind == 2 ? static_cast<const GlassView&>(trendView) : readoutView;
+    if (kind >= 2) fillHour(history);
+    if (kind == 3) {
+        trendView.toggleLanes();
+        trendView.pointAt(sf::Vector2f{450.f, 200.f});
+    }
+    const GlassView& shown = kind >= 2 ? static_cast<const GlassView&>(trendView) : readoutView;
     const PanelDrawables scene{picture, picture, picture, units, shown};
 
     for (auto _ : state) {
         if (kind == 0) drawBlended(window, picture, readout, units);
         else drawPanel(window, scene, true, true);
     }
-    state.SetLabel(kind == 0 ? "blended" : kind == 1 ? "copied" : "trend");
+    state.SetLabel(kind == 0 ? "blended" : kind == 1 ? "copied" : kind == 2 ? "trend" : "lanes");
     // Resident memory after the run: the trend's against the readout's is what its history costs.
     state.counters["rss_MiB"] = residentMiB();
 }
 
 }  // namespace
 
-BENCHMARK(drawnFrame)->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(drawnFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

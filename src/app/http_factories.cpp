@@ -4,6 +4,7 @@
 #include "readings/channel_decoder.hpp"
 #include "outlets/influx_outlet.hpp"
 #include "outlets/metrics_outlet.hpp"
+#include "measure/limit_band.hpp"
 #include "app/outlet_factories.hpp"
 #include "readings/reading_assembler.hpp"
 #include "text/console_text.hpp"
@@ -27,7 +28,8 @@ bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext& c
         const PublisherGauges* link = context.publisherGauges;
         counters.mqttLink = [link] { return MqttLinkState{link->connected, link->queued + link->inFlight, link->dropped}; };
     }
-    auto outlet = std::make_unique<MetricsOutlet>(std::move(counters));
+    // The limits were checked with the other options; refused ones never come this far.
+    auto outlet = std::make_unique<MetricsOutlet>(std::move(counters), parseLimits(commandLine.limits).limits);
     MetricsOutlet* metrics = outlet.get();
     prepared.outlet = std::move(outlet);
     prepared.start = [metrics, address](std::string& reason) { return metrics->start(address, reason); };

@@ -44,6 +44,8 @@ public:
 
     const ChannelLimits& limits() const { return places.limits(); }
     void setLimits(const ChannelLimits& limits) { places.setLimits(limits); }
+    // The channel's place as the limit lines last said it.
+    BandPlace placeOf(std::size_t channel) const { return places.of(channel); }
     // Told of every change, held-back console lines too (the broker's alarms).
     void setListener(Listener changes) { listener = std::move(changes); }
 

@@ -15,6 +15,9 @@ void ReadingMeasures::takeRead(const ReadResult& read, const ReadingsOfRead& tak
             const bool outside = limitWatch.check(channel, *reading[channel]);
             connection[channel].add(*reading[channel], outside);
             keptStatistics[channel].add(*reading[channel], outside);
+            const bool out = limitWatch.placeOf(channel) != BandPlace::within;
+            if (!out) this->outside[channel].reset();
+            else if (!this->outside[channel]) this->outside[channel] = now;
         }
     }
     if (read.outcome == serial_io::ReadOutcome::portLost) endConnection(portName, true);

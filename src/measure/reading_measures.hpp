@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "readings/reading_assembler.hpp"
 
 using ChannelStatisticsSet = std::array<ChannelStatistics, channelCount>;
+// For each channel outside its band, since when (the read that took it out); none while within.
+using OutsideSince = std::array<std::optional<std::chrono::system_clock::time_point>, channelCount>;
 
 // Belongs to the thread that reads the port.
 class ReadingMeasures {
@@ -44,6 +47,8 @@ public:
     const ChannelLimits& limits() const { return limitWatch.limits(); }
     // Bands chosen while the port is read (the setup view); they apply from the next reading.
     void setLimits(const ChannelLimits& limits) { limitWatch.setLimits(limits); }
+    // Which channels are outside their bands (as the limit lines say), and since when.
+    const OutsideSince& outsideSince() const { return outside; }
     // Told of each channel leaving or re-entering its band, as the console line is printed.
     void setLimitListener(LimitWatch::Listener changes) { limitWatch.setListener(std::move(changes)); }
 
@@ -56,6 +61,7 @@ private:
     ChannelStatisticsSet connection;
     ChannelStatisticsSet keptStatistics;
     Clock::time_point keptStart{};
+    OutsideSince outside{};
     bool measuring = false;  // a connection's reads are being measured
     std::string lostPort;    // the port whose loss ended the last connection; empty: none
 };

@@ -1,5 +1,7 @@
 #include "outlets/metrics_outlet.hpp"
 
+#include "measure/limit_watch.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -82,7 +84,11 @@ struct MetricsOutlet::Server {
     std::atomic<bool> listenEnded{false};
 };
 
-MetricsOutlet::MetricsOutlet(MetricsCounters metricsCounters) : counters(std::move(metricsCounters)) {}
+MetricsOutlet::MetricsOutlet(MetricsCounters metricsCounters, const ChannelLimits& limits)
+    : counters(std::move(metricsCounters)), places(limits) {
+    for (std::size_t i = 0; i < channelCount; ++i)
+        if (limits[i]) state.limits[i] = ChannelLimitState{};
+}
 
 MetricsOutlet::~MetricsOutlet() { stop(); }
 
@@ -122,7 +128,14 @@ bool MetricsOutlet::start(const ListenAddress& address, std::string& problem) {
 
 void MetricsOutlet::take(const CompleteReading& reading) {
     std::lock_guard<std::mutex> lock(mutex);
-    for (std::size_t i = 0; i < channelCount; ++i) state.channels[i] = reading.hundredths[i];
+    for (std::size_t i = 0; i < channelCount; ++i) {
+        state.channels[i] = reading.hundredths[i];
+        const auto& band = places.limits()[i];
+        if (!band) continue;
+        const std::int32_t value = reading.hundredths[i];
+        state.limits[i]->place = placeName(places.take(i, value));
+        if (placeIn(*band, value) != BandPlace::within) ++state.limits[i]->outsideReadings;
+    }
     state.lastReadingMilliseconds = epochMilliseconds(reading.completedAt);
     ++state.readings;
 }

@@ -15,6 +15,7 @@
 #include "outlets/listen_address.hpp"
 #include "outlets/metrics_text.hpp"
 #include "outlets/reading_outlet.hpp"
+#include "measure/limit_places.hpp"
 
 // Counts kept elsewhere, read when a scrape comes (from the server's threads).
 struct MetricsCounters {
@@ -26,7 +27,8 @@ struct MetricsCounters {
 
 class MetricsOutlet : public ReadingOutlet {
 public:
-    explicit MetricsOutlet(MetricsCounters counters);
+    // `limits`: the --limit bands, whose state and outside counts the page gives.
+    explicit MetricsOutlet(MetricsCounters counters, const ChannelLimits& limits = {});
     ~MetricsOutlet() override;  // stop()
 
     // Listens on the address and starts serving. False with one line in problem (ready to
@@ -47,6 +49,7 @@ private:
     const MetricsCounters counters;
     mutable std::mutex mutex;  // guards state
     MetricsSnapshot state;
+    LimitPlaces places;  // guarded by mutex too
     std::unique_ptr<Server> server;
     std::thread listener;
 };

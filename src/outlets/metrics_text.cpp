@@ -52,6 +52,25 @@ std::string metricsText(const MetricsSnapshot& snapshot) {
     describe(page, "tqr350_dropped_readings_total", "counter", "Readings dropped before all four channels came.");
     sample(page, "tqr350_dropped_readings_total", "", std::to_string(snapshot.droppedReadings));
 
+    bool anyBand = false;
+    for (const auto& limit : snapshot.limits) anyBand = anyBand || limit.has_value();
+    if (anyBand) {
+        describe(page, "tqr350_channel_limit_state", "gauge",
+                 "1 for where the channel stands against its --limit band (within, above, below), else 0.");
+        for (std::size_t i = 0; i < channelCount; ++i)
+            if (snapshot.limits[i])
+                for (const char* place : {"within", "above", "below"})
+                    sample(page, "tqr350_channel_limit_state",
+                           "channel=\"C" + std::to_string(i + 1) + "\",state=\"" + place + "\"",
+                           snapshot.limits[i]->place == place ? "1" : "0");
+        describe(page, "tqr350_channel_outside_band_readings_total", "counter",
+                 "Readings of the channel outside its --limit band.");
+        for (std::size_t i = 0; i < channelCount; ++i)
+            if (snapshot.limits[i])
+                sample(page, "tqr350_channel_outside_band_readings_total", "channel=\"C" + std::to_string(i + 1) + "\"",
+                       std::to_string(snapshot.limits[i]->outsideReadings));
+    }
+
     if (snapshot.recordedRows) {
         describe(page, "tqr350_recorded_rows_total", "counter", "Rows written to the recording.");
         sample(page, "tqr350_recorded_rows_total", "", std::to_string(*snapshot.recordedRows));

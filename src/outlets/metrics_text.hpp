@@ -17,6 +17,13 @@ struct MqttLinkState {
     std::uint64_t dropped = 0;  // readings dropped since the start: the queue was full
 };
 
+// A channel with a --limit band: where it stands against it ("within", "above", "below"; coming
+// back takes the dead band, as for the limit lines) and how many readings lay outside it.
+struct ChannelLimitState {
+    std::string place = "within";
+    std::uint64_t outsideReadings = 0;
+};
+
 struct MetricsSnapshot {
     std::string port;   // the port open now, or the last one open; empty before any
     bool portOpen = false;
@@ -29,6 +36,7 @@ struct MetricsSnapshot {
     std::uint64_t droppedReadings = 0;  // readings dropped incomplete
     std::optional<std::uint64_t> recordedRows;  // only while --record was asked for
     std::optional<MqttLinkState> mqtt;          // only while --publish was asked for
+    std::array<std::optional<ChannelLimitState>, channelCount> limits{};  // none: no band
 };
 
 // The page, each metric with its HELP and TYPE lines; label values escaped as the format says.

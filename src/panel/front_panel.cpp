@@ -3,8 +3,10 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <SFML/Window/Mouse.hpp>
 #include <string>
 
+#include "panel/alarm_grille.hpp"
 #include "panel/asset_location.hpp"
 #include "panel/draw_pass.hpp"
 #include "panel/font_check.hpp"
@@ -18,6 +20,7 @@
 #include "panel/panel_controls.hpp"
 #include "panel/pictures/picture_file.hpp"
 #include "panel/pictures/pictures_folder.hpp"
+#include "panel/pictures/statistics_file.hpp"
 #include "readings/reading_assembler.hpp"  // the held-back error lines, reported at the end
 #include "panel/reading_source.hpp"
 #include "feed/reading_fan_out.hpp"
@@ -99,6 +102,17 @@ void applyToViews(PanelAction action, PortGlass& glass) {
             glass.measures.reset();
             holdViews(glass);  // a held table shows the reset too
             break;
+        case PanelAction::ToggleLanes: glass.trend.toggleLanes(); break;
+        case PanelAction::ToggleChannel1:
+        case PanelAction::ToggleChannel2:
+        case PanelAction::ToggleChannel3:
+        case PanelAction::ToggleChannel4:
+            glass.trend.toggleChannel(static_cast<std::size_t>(action) -
+                                      static_cast<std::size_t>(PanelAction::ToggleChannel1));
+            break;
+        case PanelAction::ToggleClockTime: glass.trend.toggleClockTime(); break;
+        case PanelAction::ScrollBack: glass.trend.scrollBack(); break;
+        case PanelAction::ScrollForward: glass.trend.scrollForward(); break;
         case PanelAction::PreviousView: glass.views.previous(); break;
         case PanelAction::NextView: glass.views.next(); break;
         case PanelAction::ViewUp: glass.views.current().stepUp(); break;
@@ -122,6 +136,7 @@ bool asksForPicture(const sfml_compat::KeyStroke& key, bool firstPress) {
 struct FrameRequests {
     bool pictureMayBeLost = false;  // the window system may have lost the picture on screen
     bool savePicture = false;       // P or Print was pressed
+    bool saveStatistics = false;    // E was pressed
 };
 
 // The source's texts onto the glass's.
@@ -151,9 +166,16 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
             const bool firstPress = heldKeys.firstPress(key.key);
             if (keyForChoices(key, firstPress, extras)) continue;
             requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
-            applyToViews(runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !firstPress),
-                         portGlass);
-        } else if (event == sfml_compat::WindowEvent::KeyReleased) heldKeys.release(key.key);
+            const PanelAction action =
+                runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !firstPress);
+            requests.saveStatistics = action == PanelAction::ExportStatistics || requests.saveStatistics;
+            applyToViews(action, portGlass);
+        } else if (event == sfml_compat::WindowEvent::MouseMoved)
+            portGlass.trend.pointAt(window.mapPixelToCoords(sf::Mouse::getPosition(window)));
+        else if (event == sfml_compat::WindowEvent::MouseLeft)
+            portGlass.trend.pointAt(std::nullopt);
+        else if (event == sfml_compat::WindowEvent::KeyReleased)
+            heldKeys.release(key.key);
         else if (event == sfml_compat::WindowEvent::FocusLost) heldKeys.releaseAll();
         else if (eventMayLosePicture(event)) requests.pictureMayBeLost = true;
     }
@@ -237,6 +259,8 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     ViewSet views{&readoutView, &trendView, &statisticsView, &linesView};
     const MarkedGlass markedGlass(views, modes, statusFont,
                                   [choices] { return choices != nullptr && choices->recording(); });
+    bool alarmLit = false;
+    const GlassWithAlarm glassWithAlarm(markedGlass, alarmLit);
     GlassNotice notice(statusFont);
     const std::filesystem::path givenPictures = picturesFolder.empty() ? defaultPicturesFolder() : picturesFolder;
     std::filesystem::path pictures = givenPictures;
@@ -273,7 +297,7 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
     });
 
-    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, markedGlass, &footnoteText};
+    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, glassWithAlarm, &footnoteText};
     // A frame whose picture is already on screen is not drawn again. Between frames the loop
     // sleeps until input, a finished read or its longest sleep, and never runs faster than the
     // frame rate.
@@ -297,11 +321,12 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
         showOnGlass(glass, statusText, readoutText, footnoteText);
+        alarmLit = anyChannelOutside(measures.outsideSince());
         // The footnote is drawn with the glass, so it counts as part of it.
         const PanelPicture picture =
             panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
-                            choiceStamp(views, modes, choiceGlass), notice.shown());
+                            choiceStamp(views, modes, choiceGlass) * 2 + (alarmLit ? 1 : 0), notice.shown());
         // A picture to save is of a frame drawn now, taken before it is shown.
         std::optional<sf::Image> saved;
         const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
@@ -310,6 +335,12 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
                       requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
         if (saved) {
             const PictureOutcome outcome = savePicture(*saved, pictures);
+            std::cout << outcome.consoleLine << std::endl;
+            notice.show(outcome.glassLine);
+            ++choiceGlass.notices;
+        }
+        if (requests.saveStatistics) {
+            const PictureOutcome outcome = saveStatistics(statisticsView.shownTable(), pictures);
             std::cout << outcome.consoleLine << std::endl;
             notice.show(outcome.glassLine);
             ++choiceGlass.notices;

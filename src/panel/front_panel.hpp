@@ -23,7 +23,7 @@ struct OutsideEnd {
 // follow every read while the window is open; its texts go to the glass. started, when given,
 // is called once the window is open and its scene loaded, before the first frame; the source
 // begins then. P and Print save the window as drawn into picturesFolder (empty: the user's
-// Pictures folder). The statistics view shows the fan-out's measures' kept statistics and Z
+// Pictures folder), E the statistics table as CSV beside them. The statistics view shows the fan-out's measures' kept statistics and Z
 // resets them; fanOut belongs to the frame loop's thread (the source feeds it there).
 // choices, when given, starts the view and the trend's window as kept, hears of every change of
 // them, and serves W (its recording) and S or the SETUP key (the setup view); its pictures

@@ -104,6 +104,26 @@ void HeldKeys::release(sfml_compat::KeyboardKey key) { held[static_cast<std::siz
 
 void HeldKeys::releaseAll() { held.fill(false); }
 
+PanelAction glassKeyAction(const sfml_compat::KeyStroke& stroke, bool repeated) {
+    using Key = sfml_compat::KeyboardKey;
+    if (stroke.control || stroke.alt) return PanelAction::None;
+    if (stroke.key == Key::PageUp) return PanelAction::ScrollBack;
+    if (stroke.key == Key::PageDown) return PanelAction::ScrollForward;
+    if (repeated) return PanelAction::None;
+    switch (stroke.key) {
+        case Key::R: return PanelAction::ToggleRelative;
+        case Key::Z: return PanelAction::ResetStatistics;
+        case Key::L: return PanelAction::ToggleLanes;
+        case Key::Num1: return PanelAction::ToggleChannel1;
+        case Key::Num2: return PanelAction::ToggleChannel2;
+        case Key::Num3: return PanelAction::ToggleChannel3;
+        case Key::Num4: return PanelAction::ToggleChannel4;
+        case Key::T: return PanelAction::ToggleClockTime;
+        case Key::E: return PanelAction::ExportStatistics;
+        default: return PanelAction::None;
+    }
+}
+
 namespace {
 
 // What a press on the region does, as the panel's state allows; the selection is kept within
@@ -133,12 +153,12 @@ PanelAction runPressStep(LinkControl& link, sf::RenderWindow& window, const std:
 PanelAction runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                        bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated) {
     using Key = sfml_compat::KeyboardKey;
-    if ((stroke.key == Key::H || stroke.key == Key::R || stroke.key == Key::Z) && !stroke.control && !stroke.alt) {
+    if (stroke.key == Key::H && !stroke.control && !stroke.alt) {
         if (repeated || !link.isConnected()) return PanelAction::None;
-        if (stroke.key == Key::R) return PanelAction::ToggleRelative;
-        if (stroke.key == Key::Z) return PanelAction::ResetStatistics;
         return link.pause() ? PanelAction::None : PanelAction::ToggleHold;
     }
+    const PanelAction glassAction = glassKeyAction(stroke, repeated);
+    if (glassAction != PanelAction::None) return link.isConnected() ? glassAction : PanelAction::None;
     const PanelHitRegion* region = regionForKey(stroke);
     if (!keyPressActs(region, repeated)) return PanelAction::None;
     return pressRegion(region, link, window, selectedPortName, displayOn);

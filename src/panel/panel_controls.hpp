@@ -51,8 +51,22 @@ enum class PanelAction {
     ViewDown,
     ToggleRelative,   // R
     ToggleHold,       // H where it pauses nothing
-    ResetStatistics   // Z
+    ResetStatistics,  // Z
+    ToggleLanes,      // L: the trend's lanes
+    ToggleChannel1,   // 1 to 4: the trend shows or hides a channel
+    ToggleChannel2,
+    ToggleChannel3,
+    ToggleChannel4,
+    ToggleClockTime,  // T: the trend's clock times
+    ScrollBack,       // PageUp: a held trend further back
+    ScrollForward,    // PageDown: a held trend towards the moment held
+    ExportStatistics  // E: the statistics into a file
 };
+
+// The keys of the glass that no panel key stands for (R, Z, L, 1-4, T, E, PageUp, PageDown),
+// while a port is open; None for any other. H is the caller's: it may pause a replay instead.
+// Only PageUp and PageDown act on a held key's repeats.
+PanelAction glassKeyAction(const sfml_compat::KeyStroke& stroke, bool repeated);
 
 // The first region, in test order, whose bounds contain the point (panel coordinates: the
 // window's pixels at its first size); null if none.
@@ -98,7 +112,7 @@ PanelAction runPressStep(LinkControl& link, sf::RenderWindow& window, const std:
 
 // The key step, for one key press: acts as a press on the panel's key that it stands for. Keys
 // of no panel key, while linked: H pauses or resumes the link where that means something (a
-// replay) and is HOLD elsewhere; R is REL; Z resets the statistics. Returns the action, as the
-// press step does.
+// replay) and is HOLD elsewhere; the others as glassKeyAction says. Returns the action, as
+// the press step does.
 PanelAction runKeyStep(LinkControl& link, sf::RenderWindow& window, const std::string& selectedPortName,
                        bool& displayOn, const sfml_compat::KeyStroke& stroke, bool repeated);

@@ -89,6 +89,8 @@ enum class WindowEvent {
     FocusGained,
     Resized,
     MouseEntered,
+    MouseMoved,
+    MouseLeft,
     KeyPressed,
     KeyReleased,
     TextEntered,  // a character typed (the setup view's text fields)
@@ -99,7 +101,11 @@ enum class WindowEvent {
 // The keyboard keys the panel answers to; every other key is Other. Enter stands for both
 // Enter keys (SFML reports the keypad's as Enter too).
 // Print is known to SFML 3 only (by its scancode); SFML 2.5 reports it as no key.
-enum class KeyboardKey { Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, P, R, S, W, Z, Backspace, Print, Other };
+enum class KeyboardKey {
+    Up, Down, Left, Right, Enter, Escape, Space, D, H, Q, P, R, S, W, Z, Backspace, Print,
+    L, T, E, Num1, Num2, Num3, Num4, PageUp, PageDown,  // the trend's keys and E
+    Other
+};
 
 // A key event: the key and whether Control or Alt was held.
 struct KeyStroke {
@@ -129,6 +135,15 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case K::W: return KeyboardKey::W;
         case K::Z: return KeyboardKey::Z;
         case K::Backspace: return KeyboardKey::Backspace;
+        case K::L: return KeyboardKey::L;
+        case K::T: return KeyboardKey::T;
+        case K::E: return KeyboardKey::E;
+        case K::Num1: case K::Numpad1: return KeyboardKey::Num1;
+        case K::Num2: case K::Numpad2: return KeyboardKey::Num2;
+        case K::Num3: case K::Numpad3: return KeyboardKey::Num3;
+        case K::Num4: case K::Numpad4: return KeyboardKey::Num4;
+        case K::PageUp: return KeyboardKey::PageUp;
+        case K::PageDown: return KeyboardKey::PageDown;
         default: return KeyboardKey::Other;
     }
 }
@@ -158,6 +173,15 @@ inline KeyboardKey keyboardKeyOf(sf::Keyboard::Key code) {
         case sf::Keyboard::W: return KeyboardKey::W;
         case sf::Keyboard::Z: return KeyboardKey::Z;
         case sf::Keyboard::BackSpace: return KeyboardKey::Backspace;
+        case sf::Keyboard::L: return KeyboardKey::L;
+        case sf::Keyboard::T: return KeyboardKey::T;
+        case sf::Keyboard::E: return KeyboardKey::E;
+        case sf::Keyboard::Num1: case sf::Keyboard::Numpad1: return KeyboardKey::Num1;
+        case sf::Keyboard::Num2: case sf::Keyboard::Numpad2: return KeyboardKey::Num2;
+        case sf::Keyboard::Num3: case sf::Keyboard::Numpad3: return KeyboardKey::Num3;
+        case sf::Keyboard::Num4: case sf::Keyboard::Numpad4: return KeyboardKey::Num4;
+        case sf::Keyboard::PageUp: return KeyboardKey::PageUp;
+        case sf::Keyboard::PageDown: return KeyboardKey::PageDown;
         default: return KeyboardKey::Other;
     }
 }
@@ -178,6 +202,8 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
     else if (event->is<sf::Event::FocusGained>()) kind = WindowEvent::FocusGained;
     else if (event->is<sf::Event::Resized>()) kind = WindowEvent::Resized;
     else if (event->is<sf::Event::MouseEntered>()) kind = WindowEvent::MouseEntered;
+    else if (event->is<sf::Event::MouseMoved>()) kind = WindowEvent::MouseMoved;
+    else if (event->is<sf::Event::MouseLeft>()) kind = WindowEvent::MouseLeft;
     else if (event->is<sf::Event::FocusLost>()) kind = WindowEvent::FocusLost;
     else if (const auto* pressed = event->getIf<sf::Event::KeyPressed>()) {
         kind = WindowEvent::KeyPressed;
@@ -199,6 +225,8 @@ inline bool pollEvent(sf::RenderWindow& window, WindowEvent& kind, KeyStroke& ke
     else if (event.type == sf::Event::GainedFocus) kind = WindowEvent::FocusGained;
     else if (event.type == sf::Event::Resized) kind = WindowEvent::Resized;
     else if (event.type == sf::Event::MouseEntered) kind = WindowEvent::MouseEntered;
+    else if (event.type == sf::Event::MouseMoved) kind = WindowEvent::MouseMoved;
+    else if (event.type == sf::Event::MouseLeft) kind = WindowEvent::MouseLeft;
     else if (event.type == sf::Event::LostFocus) kind = WindowEvent::FocusLost;
     else if (event.type == sf::Event::KeyPressed || event.type == sf::Event::KeyReleased) {
         kind = event.type == sf::Event::KeyPressed ? WindowEvent::KeyPressed : WindowEvent::KeyReleased;

@@ -1,5 +1,6 @@
 // The trend chart's memory: one column history for each time window the chart offers, all fed
-// with every change of the readout from the connect on. Its size is fixed by the chart's width.
+// with every change of the readout from the connect on. Its size is fixed by the chart's width:
+// each keeps a few chart widths, so that a held chart can be scrolled back.
 #pragma once
 
 #include <array>
@@ -24,6 +25,10 @@ inline constexpr std::array<TrendWindow, 4> trendWindows{{
 
 class TrendHistory {
 public:
+    // Chart widths each window's history keeps.
+    static constexpr std::size_t keptScreens = 4;
+
+    // `columns` to a chart width.
     explicit TrendHistory(std::size_t columns);
 
     void add(ColumnHistory::Clock::time_point at, const ChannelReadout& values);

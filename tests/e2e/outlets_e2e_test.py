@@ -130,6 +130,29 @@ def metrics_follow_unreadable_channels_and_the_mqtt_link():
         close_all(run, broker)
 
 
+def metrics_give_each_banded_channels_limit_state():
+    """With --limit C1=:0.50 and C3=-2:0 the page says C1 is above its band with its readings
+    counted outside, C3 within with none; C2 and C4, without bands, have no limit lines."""
+    port = free_loopback_port()
+    run = None
+    try:
+        run = logger_run(["--metrics", str(port), "--limit", "C1=:0.50", "--limit", "C3=-2:0"])
+        run.stdout.wait_for(b"C1 above 0.50 V: 0.53 V")
+        state = 'tqr350_channel_limit_state{channel="%s",state="%s"}'
+        outside = 'tqr350_channel_outside_band_readings_total{channel="%s"}'
+        page = wait_until("C1 counted outside", lambda: [p for p in [quietly(metrics_page, port) or {}]
+                                                         if int(p.get(outside % "C1", "0")) > 0])[0]
+        check([page.get(state % ("C1", place)) for place in ("within", "above", "below")] == ["0", "1", "0"],
+              "C1's state: %r" % {k: v for k, v in page.items() if "limit" in k})
+        check([page.get(state % ("C3", place)) for place in ("within", "above", "below")] == ["1", "0", "0"],
+              "C3's state: %r" % {k: v for k, v in page.items() if "limit" in k})
+        check(page.get(outside % "C3") == "0", "C3 counted outside: %r" % page.get(outside % "C3"))
+        check(not any('channel="C2"' in k or 'channel="C4"' in k for k in page if "limit" in k or "outside" in k),
+              "a channel without a band has limit lines")
+    finally:
+        close_all(run)
+
+
 def quietly(function, *arguments):
     """function's answer, or None while the server does not answer yet."""
     try:
@@ -363,6 +386,7 @@ def refused_options_end_the_start():
 CASES = {case.__name__: case for case in [
     metrics_scraped_by_prometheus_from_the_logger, metrics_scraped_by_prometheus_from_the_panel,
     metrics_turn_away_bad_clients, metrics_follow_unreadable_channels_and_the_mqtt_link,
+    metrics_give_each_banded_channels_limit_state,
     influxdb_keeps_every_reading_across_a_restart,
     victoria_metrics_keeps_every_reading_across_a_restart, refused_options_end_the_start]}
 

@@ -95,3 +95,20 @@ TEST_F(ReadingMeasuresTest, TheListenerHearsEachChangeOfPlaceWithItsValueAndBand
 }
 
 }  // namespace
+
+// The statistics' NOW row and the ALARM grille follow this: out from the read that took the
+// channel out, in again only past the dead band, as the limit lines say.
+TEST_F(ReadingMeasuresTest, OutsideSinceTheReadThatTookTheChannelOutUntilItIsBackPastTheDeadBand) {
+    using std::chrono::seconds;
+    const ReadingMeasures::Clock::time_point start{seconds(1'800'000'000)};
+    measures.takeRead(readOf(true), finishedOf({{53, 115, 0, 0}}), "ttyUSB0", start);
+    EXPECT_FALSE(measures.outsideSince()[1]);
+    measures.takeRead(readOf(false), finishedOf({{53, 210, 0, 0}}), "ttyUSB0", start + seconds(3));
+    measures.takeRead(readOf(false), finishedOf({{53, 250, 0, 0}}), "ttyUSB0", start + seconds(5));
+    EXPECT_EQ(measures.outsideSince()[1], start + seconds(3)) << "still the first read outside";
+    measures.takeRead(readOf(false), finishedOf({{53, 200, 0, 0}}), "ttyUSB0", start + seconds(6));
+    EXPECT_EQ(measures.outsideSince()[1], start + seconds(3)) << "at the end, within the dead band: still out";
+    measures.takeRead(readOf(false), finishedOf({{53, 150, 0, 0}}), "ttyUSB0", start + seconds(7));
+    EXPECT_FALSE(measures.outsideSince()[1]);
+    EXPECT_FALSE(measures.outsideSince()[0]) << "no band: never out";
+}

@@ -118,3 +118,22 @@ TEST(MetricsText, ValuesAsSentNoneForAnUnreadableChannelAndNoneWhileThePortIsClo
     EXPECT_EQ(closed.find("tqr350_recorded_rows_total"), std::string::npos) << closed;
     EXPECT_NE(closed.find("tqr350_port_open{port=\"tty\\\"USB\\\\0\"} 0\n"), std::string::npos) << closed;
 }
+
+TEST(MetricsText, EachBandedChannelsLimitStateAndItsReadingsOutside) {
+    MetricsSnapshot snapshot;
+    snapshot.port = "ttyUSB0";
+    EXPECT_EQ(metricsText(snapshot).find("limit"), std::string::npos) << "no band, no limit metrics";
+    snapshot.limits[0] = ChannelLimitState{"above", 3};
+    snapshot.limits[2] = ChannelLimitState{"within", 0};
+    const std::string page = metricsText(snapshot);
+    for (const char* sample : {"# TYPE tqr350_channel_limit_state gauge\n",
+                               "tqr350_channel_limit_state{channel=\"C1\",state=\"within\"} 0\n",
+                               "tqr350_channel_limit_state{channel=\"C1\",state=\"above\"} 1\n",
+                               "tqr350_channel_limit_state{channel=\"C1\",state=\"below\"} 0\n",
+                               "tqr350_channel_limit_state{channel=\"C3\",state=\"within\"} 1\n",
+                               "# TYPE tqr350_channel_outside_band_readings_total counter\n",
+                               "tqr350_channel_outside_band_readings_total{channel=\"C1\"} 3\n",
+                               "tqr350_channel_outside_band_readings_total{channel=\"C3\"} 0\n"})
+        EXPECT_NE(page.find(sample), std::string::npos) << sample << "\n" << page;
+    EXPECT_EQ(page.find("channel=\"C2\""), std::string::npos) << page;
+}

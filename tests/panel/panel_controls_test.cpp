@@ -234,4 +234,31 @@ TEST(KeyStep, RHAndZActOnTheGlassWhileLinkedHPausingWhatPauses) {
     EXPECT_EQ(link.pauses, 2);
 }
 
+TEST(KeyStep, TheTrendsKeysAndEActWhileLinkedOnlyPageUpAndDownOnRepeats) {
+    using Key = sfml_compat::KeyboardKey;
+    sf::RenderWindow window;
+    bool displayOn = true;
+    CountingLink link;
+    link.pausable = false;
+    const auto press = [&](Key key, bool control = false, bool repeated = false) {
+        return runKeyStep(link, window, "", displayOn, sfml_compat::KeyStroke{key, control, false}, repeated);
+    };
+    const std::pair<Key, PanelAction> keys[] = {
+        {Key::L, PanelAction::ToggleLanes},         {Key::Num1, PanelAction::ToggleChannel1},
+        {Key::Num2, PanelAction::ToggleChannel2},   {Key::Num3, PanelAction::ToggleChannel3},
+        {Key::Num4, PanelAction::ToggleChannel4},   {Key::T, PanelAction::ToggleClockTime},
+        {Key::PageUp, PanelAction::ScrollBack},     {Key::PageDown, PanelAction::ScrollForward},
+        {Key::E, PanelAction::ExportStatistics},
+    };
+    for (const auto& [key, action] : keys) EXPECT_EQ(press(key), PanelAction::None) << "nothing linked";
+    link.linked = true;
+    for (const auto& [key, action] : keys) {
+        const bool scrolls = key == Key::PageUp || key == Key::PageDown;
+        EXPECT_EQ(press(key), action);
+        EXPECT_EQ(press(key, false, true), scrolls ? action : PanelAction::None) << "held down";
+        EXPECT_EQ(press(key, true), PanelAction::None) << "with Control";
+    }
+    EXPECT_EQ(link.connects + link.disconnects, 0);
+}
+
 }  // namespace

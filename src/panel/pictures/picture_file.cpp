@@ -41,22 +41,33 @@ private:
 
 }  // namespace
 
-std::filesystem::path freePictureName(const std::filesystem::path& folder, std::chrono::system_clock::time_point when) {
-    const std::string stem = "tqr350-" + compactTime(when);
-    std::filesystem::path path = folder / (stem + ".png");
+std::filesystem::path freeFileName(const std::filesystem::path& folder, const std::string& stem,
+                                   const std::string& extension, std::chrono::system_clock::time_point when) {
+    const std::string timed = stem + "-" + compactTime(when);
+    std::filesystem::path path = folder / (timed + extension);
     std::error_code ignored;
     for (int copy = 2; std::filesystem::exists(path, ignored) || ignored; ++copy)
-        path = folder / (stem + "-" + std::to_string(copy) + ".png");
+        path = folder / (timed + "-" + std::to_string(copy) + extension);
     return path;
+}
+
+std::filesystem::path freePictureName(const std::filesystem::path& folder, std::chrono::system_clock::time_point when) {
+    return freeFileName(folder, "tqr350", ".png", when);
+}
+
+std::string folderProblem(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found) return "no such folder";
+    if (error) return error.message();
+    if (status.type() != std::filesystem::file_type::directory) return "not a folder";
+    return "";
 }
 
 PictureOutcome savePicture(const sf::Image& picture, const std::filesystem::path& folder,
                            std::chrono::system_clock::time_point when) {
+    if (const std::string problem = folderProblem(folder); !problem.empty()) return failure(folder, problem);
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
-    if (status.type() == std::filesystem::file_type::not_found) return failure(folder, "no such folder");
-    if (error) return failure(folder, error.message());
-    if (status.type() != std::filesystem::file_type::directory) return failure(folder, "not a folder");
     const std::filesystem::path path = freePictureName(folder, when);
     {
         // Taking the name first says why a folder refuses files (the PNG writer only fails).

@@ -11,6 +11,12 @@
 // "tqr350-YYYYMMDD-HHMMSS.png" in local time; when that file exists, "-2", "-3"... before
 // ".png": a picture never replaces a file.
 std::filesystem::path freePictureName(const std::filesystem::path& folder, std::chrono::system_clock::time_point when);
+// The same for any file the panel saves beside its pictures: `stem` + "-YYYYMMDD-HHMMSS" +
+// `extension` (".csv"), numbered likewise when taken.
+std::filesystem::path freeFileName(const std::filesystem::path& folder, const std::string& stem,
+                                   const std::string& extension, std::chrono::system_clock::time_point when);
+// Why the folder cannot take a file; empty when it can.
+std::string folderProblem(const std::filesystem::path& folder);
 
 struct PictureOutcome {
     bool saved = false;

@@ -77,6 +77,28 @@ std::vector<StatisticsRow> statisticsTable(const ChannelStatisticsSet& shown, co
     return table;
 }
 
+std::optional<StatisticsRow> limitStateRow(const ChannelLimits& limits, const OutsideSince& since,
+                                           std::chrono::system_clock::time_point now) {
+    bool anyBand = false;
+    for (const auto& band : limits) anyBand = anyBand || band.has_value();
+    if (!anyBand) return std::nullopt;
+    StatisticsRow row{"NOW", {}};
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        row.cells[channel] = !limits[channel]  ? std::string("-")
+                             : since[channel] ? "out " + outsideForText(now - *since[channel])
+                                              : std::string("in");
+    return row;
+}
+
+std::string outsideForText(std::chrono::system_clock::duration span) {
+    const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count());
+    char text[32];
+    if (seconds < 60) std::snprintf(text, sizeof text, "%lld s", seconds);
+    else if (seconds < 3600) std::snprintf(text, sizeof text, "%lld min %02lld s", seconds / 60, seconds % 60);
+    else std::snprintf(text, sizeof text, "%lld h %02lld min", seconds / 3600, seconds / 60 % 60);
+    return text;
+}
+
 std::string statisticsSpanText(std::chrono::system_clock::duration span) {
     const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count());
     char text[32];
@@ -92,24 +114,35 @@ void StatisticsView::hold(bool on) {
     held = on;
     heldStatistics = measures.kept();
     heldSpan = clock() - measures.keptSince();
+    heldOutside = measures.outsideSince();
+    heldAt = clock();
+}
+
+std::vector<StatisticsRow> StatisticsView::shownTable() const {
+    std::vector<StatisticsRow> table = statisticsTable(held ? heldStatistics : measures.kept(), measures.limits());
+    if (std::optional<StatisticsRow> state =
+            limitStateRow(measures.limits(), held ? heldOutside : measures.outsideSince(), held ? heldAt : clock()))
+        table.push_back(std::move(*state));
+    return table;
 }
 
 std::uint64_t StatisticsView::pictureStamp() const {
     if (held) return 1;
     std::uint64_t stamp = 2 + static_cast<std::uint64_t>(measures.keptSince().time_since_epoch().count());
     for (const ChannelStatistics& channel : measures.kept()) stamp = stamp * 31 + channel.count();
+    for (const auto& since : measures.outsideSince())
+        stamp = stamp * 31 + (since ? static_cast<std::uint64_t>(since->time_since_epoch().count()) : 0);
     return stamp;
 }
 
 void StatisticsView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
-    const ChannelStatisticsSet& shown = held ? heldStatistics : measures.kept();
     const Clock::duration span =
         held ? heldSpan : (measures.keptSince() == Clock::time_point{} ? Clock::duration{} : clock() - measures.keptSince());
     float top = tableTop;
     for (std::size_t channel = 0; channel < channelCount; ++channel)
         drawCell(target, states, font, "C" + std::to_string(channel + 1),
                  tableLeft + labelWidth + columnWidth * static_cast<float>(channel + 1), top, channelColours[channel]);
-    for (const StatisticsRow& row : statisticsTable(shown, measures.limits())) {
+    for (const StatisticsRow& row : shownTable()) {
         top += rowHeight;
         drawCell(target, states, font, row.label, tableLeft + labelWidth - 8.f, top, labelColour);
         for (std::size_t channel = 0; channel < channelCount; ++channel)

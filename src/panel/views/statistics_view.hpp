@@ -1,6 +1,7 @@
 // The statistics: for each channel the count, minimum, maximum, mean, sample standard
 // deviation and peak to peak since the connect or the last reset (Z), with how long that is,
-// and the readings outside the channel's limit band; a table with the channels across.
+// the readings outside the channel's limit band and whether it is outside now, for how long;
+// a table with the channels across.
 #pragma once
 
 #include <SFML/Graphics/Font.hpp>
@@ -9,9 +10,12 @@
 #include <vector>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "panel/views/glass_view.hpp"
 #include "measure/reading_measures.hpp"
+
+struct StatisticsRow;
 
 class StatisticsView : public GlassView {
 public:
@@ -24,6 +28,8 @@ public:
     // HOLD: the table stays as it is now until released.
     void hold(bool on);
     std::uint64_t pictureStamp() const override;
+    // The table as drawn now (held or live), the limit state's row last: what E saves.
+    std::vector<StatisticsRow> shownTable() const;
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
@@ -34,6 +40,8 @@ private:
     bool held = false;
     ChannelStatisticsSet heldStatistics;
     Clock::duration heldSpan{};
+    OutsideSince heldOutside{};
+    Clock::time_point heldAt{};
 };
 
 // The table's text as the view draws it: rows N, MIN, MAX, AVG, SD, PK-PK, and OUT when a
@@ -43,6 +51,14 @@ struct StatisticsRow {
     std::array<std::string, channelCount> cells;
 };
 std::vector<StatisticsRow> statisticsTable(const ChannelStatisticsSet& shown, const ChannelLimits& limits);
+
+// The row NOW when a channel has a band: "in", or "out 12 s" for how long it has been outside;
+// "-" for a channel without a band. None without any band.
+std::optional<StatisticsRow> limitStateRow(const ChannelLimits& limits, const OutsideSince& since,
+                                           std::chrono::system_clock::time_point now);
+
+// How long a channel has been outside: "12 s", "4 min 05 s", "2 h 03 min".
+std::string outsideForText(std::chrono::system_clock::duration span);
 
 // How long the statistics have counted: "0:00:07", "27:13:02".
 std::string statisticsSpanText(std::chrono::system_clock::duration span);

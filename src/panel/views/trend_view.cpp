@@ -1,7 +1,6 @@
 #include "panel/views/trend_view.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
-#include <SFML/Graphics/Text.hpp>
 #include <SFML/Graphics/VertexArray.hpp>
 #include <algorithm>
 #include <cmath>
@@ -9,107 +8,181 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "panel/sfml_compat.hpp"
 #include "panel/views/device_pixels.hpp"
+#include "panel/views/trend_drawing.hpp"
+#include "panel/views/trend_time_axis.hpp"
 
 const std::array<sf::Color, channelCount> channelColours{
     sf::Color(255, 200, 40), sf::Color(70, 190, 255), sf::Color(255, 90, 170), sf::Color(110, 250, 110)};
 
 namespace {
 
-const sf::Color gridColour(55, 80, 68);
-const sf::Color labelColour(190, 205, 198);
-constexpr unsigned labelSize = 12;
+using namespace trend_drawing;
+
 constexpr float legendTop = 82.f;
 constexpr float timeLabelTop = trendChartArea.bottom + 4.f;
 constexpr float voltLabelRight = trendChartArea.left - 6.f;
 constexpr float glassLeft = 186.f;
-// The readout shows nothing beyond the rated range but the over-limit sign: the chart holds
-// such a value at 200 V, where the axis ends.
-constexpr std::int32_t plotLimit = 20000;
+constexpr std::int64_t quarterColumns = trendChartColumns / 4;
+// Room between a lane's line and the lanes beside it, and between two labels on the axis.
+constexpr float lanePadding = 4.f;
+constexpr float labelGap = 13.f;
+const sf::Color laneEdgeColour(90, 120, 104);
 
-enum class Align { Left, Centre, Right };
-
-void drawLabel(sf::RenderTarget& target, sf::RenderStates states, const sf::Font& font, const std::string& text,
-               sf::Vector2f at, Align align, sf::Color colour = labelColour, bool middle = false) {
-    sf::Text label = sfml_compat::makeText(font);
-    label.setString(text);
-    label.setCharacterSize(labelSize);
-    label.setFillColor(colour);
-    const sf::FloatRect bounds = label.getLocalBounds();
-    const float width = sfml_compat::rectSize(bounds).x;
-    float x = at.x;
-    if (align == Align::Centre) x -= width / 2.f;
-    if (align == Align::Right) x -= width;
-    const float y = middle ? at.y - static_cast<float>(labelSize) * 0.65f : at.y;
-    label.setPosition({std::round(x), std::round(y)});
-    target.draw(label, states);
-}
-
-// Pixel row of a value on the axis; rows are whole so that a value on a grid line lies on it.
-float rowOf(std::int32_t hundredths, const AxisRange& axis) {
-    const double clamped = std::clamp(hundredths, -plotLimit, plotLimit);
-    const double height = trendChartArea.bottom - trendChartArea.top;
-    const double fromBottom = (clamped - axis.low) * height / (axis.high - axis.low);
-    return static_cast<float>(std::lround(trendChartArea.bottom - fromBottom)) + 0.5f;
-}
-
-void addSegment(sf::VertexArray& lines, sf::Vector2f from, sf::Vector2f to, sf::Color colour) {
-    lines.append(sf::Vertex{from, colour});
-    lines.append(sf::Vertex{to, colour});
-}
+// Each channel's lowest and highest value in the columns shown, as the glass shows them.
+struct ChannelRange {
+    std::int32_t low = std::numeric_limits<std::int32_t>::max();
+    std::int32_t high = std::numeric_limits<std::int32_t>::min();
+    bool any() const { return low <= high; }
+    void take(std::int32_t from, std::int32_t to) {
+        low = std::min(low, std::clamp(from, -plotLimit, plotLimit));
+        high = std::max(high, std::clamp(to, -plotLimit, plotLimit));
+    }
+};
 
 }  // namespace
 
 TrendView::TrendView(const TrendHistory& history, const sf::Font& font, const GlassModes& modes,
-                     const ChannelLimits& limits, std::function<Clock::time_point()> clock)
-    : history(history), font(font), modes(modes), limits(limits), clock(std::move(clock)) {}
+                     const ChannelLimits& limits, std::function<Clock::time_point()> clock,
+                     std::function<WallClock::time_point()> wallClock)
+    : history(history), font(font), modes(modes), limits(limits), clock(std::move(clock)),
+      wallClock(std::move(wallClock)) {}
 
 void TrendView::hold(bool on) {
+    quarters = 0;
     if (on) {
         held = history;
         heldNow = clock();
+        heldWallNow = wallClock();
     } else held.reset();
 }
 
 void TrendView::stepUp() {
     if (window > 0) --window;
+    quarters = std::min(quarters, furthestQuarters());
 }
 
 void TrendView::stepDown() {
     if (window + 1 < trendWindows.size()) ++window;
+    quarters = std::min(quarters, furthestQuarters());
+}
+
+void TrendView::toggleChannel(std::size_t channel) {
+    if (channel < channelCount) shown[channel] = !shown[channel];
+}
+
+int TrendView::furthestQuarters() const {
+    const std::int64_t kept = static_cast<std::int64_t>(shownHistory().of(window).columnCount());
+    return static_cast<int>(std::max<std::int64_t>(0, kept - static_cast<std::int64_t>(trendChartColumns)) /
+                            quarterColumns);
+}
+
+void TrendView::scrollBack() {
+    if (held) quarters = std::min(quarters + 1, furthestQuarters());
+}
+
+void TrendView::scrollForward() {
+    if (held) quarters = std::max(quarters - 1, 0);
+}
+
+void TrendView::pointAt(std::optional<sf::Vector2f> point) {
+    const bool over = point && point->x >= trendChartArea.left && point->x < trendChartArea.right &&
+                      point->y >= trendChartArea.top && point->y < trendChartArea.bottom;
+    if (over) cursorColumn = static_cast<std::size_t>(point->x - trendChartArea.left);
+    else cursorColumn.reset();
+}
+
+std::int64_t TrendView::rightColumn() const {
+    return shownHistory().of(window).columnOf(held ? heldNow : clock()) - quarters * quarterColumns;
+}
+
+TrendView::WallClock::time_point TrendView::columnClockTime(std::int64_t number) const {
+    const ColumnHistory& columns = shownHistory().of(window);
+    const Clock::time_point start{columns.columnLength() * number};
+    const Clock::duration before = (held ? heldNow : clock()) - start;
+    return (held ? heldWallNow : wallClock()) - std::chrono::duration_cast<WallClock::duration>(before);
+}
+
+std::optional<CursorReading> TrendView::cursorReadingNow() const {
+    if (!cursorColumn) return std::nullopt;
+    const std::int64_t number = rightColumn() - static_cast<std::int64_t>(trendChartColumns) + 1 +
+                                static_cast<std::int64_t>(*cursorColumn);
+    return cursorReading(
+        shownHistory().of(window), number, shown,
+        [this](std::size_t channel, std::int32_t value) { return modes.relativeTo(channel, value); },
+        columnClockTime(number));
 }
 
 std::uint64_t TrendView::pictureStamp() const {
-    return (shownHistory().of(window).version() * 31 + modes.version()) * trendWindows.size() + window;
+    std::uint64_t choices = (inLanes ? 1u : 0u) | (clockTime ? 2u : 0u);
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        if (shown[channel]) choices |= 4u << channel;
+    choices = choices * 64 + static_cast<std::uint64_t>(quarters);
+    choices = choices * 1024 + (cursorColumn ? *cursorColumn + 1 : 0);
+    const std::uint64_t data = (shownHistory().of(window).version() * 31 + modes.version()) * trendWindows.size() + window;
+    return data * 1000003 + choices;
 }
 
 void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     const ColumnHistory& columns = shownHistory().of(window);
-    const std::int64_t newest = columns.columnOf(held ? heldNow : clock());
+    const std::int64_t newest = rightColumn();
     // Under REL each value is drawn minus its channel's reference.
     const auto shift = [this](std::size_t channel, std::int32_t value) { return modes.relativeTo(channel, value); };
     const std::int64_t oldest = newest - static_cast<std::int64_t>(trendChartColumns) + 1;
 
-    // The axis follows what the window holds.
-    std::int32_t low = std::numeric_limits<std::int32_t>::max();
-    std::int32_t high = std::numeric_limits<std::int32_t>::min();
+    // The axes follow what the window holds of the channels shown.
+    std::array<ChannelRange, channelCount> ranges;
     for (std::int64_t number = oldest; number <= newest; ++number)
         if (const HistoryColumn* column = columns.column(number))
             for (std::size_t channel = 0; channel < channelCount; ++channel)
-                if (const auto& span = column->channels[channel]) {
-                    low = std::min(low, std::clamp(shift(channel, span->low), -plotLimit, plotLimit));
-                    high = std::max(high, std::clamp(shift(channel, span->high), -plotLimit, plotLimit));
-                }
-    const AxisRange axis = low <= high ? scale.follow(low, high) : scale.range();
+                if (const auto& span = column->channels[channel]; span && shown[channel])
+                    ranges[channel].take(shift(channel, span->low), shift(channel, span->high));
 
-    // Grid and labels.
+    // The strips: the whole chart on one axis, or a lane for each channel shown.
+    std::vector<Strip> strips;
+    std::array<std::optional<std::size_t>, channelCount> stripOf{};
+    std::vector<std::size_t> laneChannels;
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        if (shown[channel]) laneChannels.push_back(channel);
+    if (inLanes && !laneChannels.empty()) {
+        const float height = (trendChartArea.bottom - trendChartArea.top) / static_cast<float>(laneChannels.size());
+        for (const std::size_t channel : laneChannels) {
+            const float top = trendChartArea.top + height * static_cast<float>(strips.size());
+            const ChannelRange& range = ranges[channel];
+            TrendScale& laneScale = laneScales[channel];
+            const AxisRange axis = range.any() ? laneScale.follow(range.low, range.high) : laneScale.range();
+            stripOf[channel] = strips.size();
+            strips.push_back({std::round(top + lanePadding), std::round(top + height - lanePadding), axis});
+        }
+    } else {
+        ChannelRange all;
+        for (std::size_t channel = 0; channel < channelCount; ++channel)
+            if (ranges[channel].any()) all.take(ranges[channel].low, ranges[channel].high);
+        const AxisRange axis = all.any() ? scale.follow(all.low, all.high) : scale.range();
+        strips.push_back({trendChartArea.top, trendChartArea.bottom, axis});
+        for (const std::size_t channel : laneChannels) stripOf[channel] = 0;
+    }
+
+    // Grid and labels, top to bottom; a label too close to the one above it is left out.
+    LabelBatch labels(font);
     sf::VertexArray grid(sf::PrimitiveType::Lines);
-    for (std::int32_t value = axis.low; value <= axis.high; value += axis.step) {
-        const float y = rowOf(value, axis);
-        addSegment(grid, {trendChartArea.left, y}, {trendChartArea.right, y}, gridColour);
-        drawLabel(target, states, font, axisLabel(value, axis.step), {voltLabelRight, y}, Align::Right, labelColour, true);
+    float lastLabel = -1000.f;
+    for (std::size_t index = 0; index < strips.size(); ++index) {
+        const Strip& strip = strips[index];
+        if (index > 0) {
+            const float edge = std::round((strips[index - 1].bottom + strip.top) / 2.f) + 0.5f;
+            addSegment(grid, {trendChartArea.left, edge}, {trendChartArea.right, edge}, laneEdgeColour);
+        }
+        for (std::int32_t value = strip.axis.high; value >= strip.axis.low; value -= strip.axis.step) {
+            const float y = rowOf(value, strip);
+            addSegment(grid, {trendChartArea.left, y}, {trendChartArea.right, y}, gridColour);
+            if (y - lastLabel < labelGap) continue;
+            labels.add(axisLabel(value, strip.axis.step), {voltLabelRight, y}, Align::Right,
+                      labelColour, true);
+            lastLabel = y;
+        }
     }
     for (int quarter = 0; quarter <= 4; ++quarter) {
         const float x = std::round(trendChartArea.left + (trendChartArea.right - trendChartArea.left) * quarter / 4.f) -
@@ -121,14 +194,15 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     // The limit bands: each end within the axis as a dashed line in the channel's colour.
     sf::VertexArray bands(sf::PrimitiveType::Lines);
     for (std::size_t channel = 0; channel < channelCount; ++channel) {
-        if (!limits[channel]) continue;
+        if (!limits[channel] || !stripOf[channel]) continue;
+        const Strip& strip = strips[*stripOf[channel]];
         sf::Color colour = channelColours[channel];
         colour.a = 170;
         for (const auto& end : {limits[channel]->low, limits[channel]->high}) {
             if (!end) continue;
             const std::int32_t value = shift(channel, *end);
-            if (value < axis.low || value > axis.high) continue;
-            const float y = rowOf(value, axis);
+            if (value < strip.axis.low || value > strip.axis.high) continue;
+            const float y = rowOf(value, strip);
             const float offset = 2.f * static_cast<float>(channel);  // the channels' dashes side by side
             for (float x = trendChartArea.left + offset; x + 4.f <= trendChartArea.right; x += 10.f)
                 addSegment(bands, {x, y}, {x + 4.f, y}, colour);
@@ -136,17 +210,23 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     target.draw(bands, states);
 
-    const TrendWindow& shown = trendWindows[window];
-    drawLabel(target, states, font, "V", {glassLeft, legendTop}, Align::Left);
-    for (std::size_t channel = 0; channel < channelCount; ++channel)
-        drawLabel(target, states, font, "C" + std::to_string(channel + 1),
-                  {trendChartArea.left + 34.f * static_cast<float>(channel), legendTop}, Align::Left,
-                  channelColours[channel]);
-    drawLabel(target, states, font, shown.label, {trendChartArea.right, legendTop}, Align::Right);
-    drawLabel(target, states, font, shown.startLabel, {trendChartArea.left, timeLabelTop}, Align::Left);
-    drawLabel(target, states, font, shown.halfLabel, {(trendChartArea.left + trendChartArea.right) / 2.f, timeLabelTop},
+    // The legend (a hidden channel greyed), each lane's name, the window and the time axis.
+    labels.add("V", {glassLeft, legendTop}, Align::Left);
+    for (std::size_t channel = 0; channel < channelCount; ++channel) {
+        const std::string name = "C" + std::to_string(channel + 1);
+        labels.add(name, {trendChartArea.left + 34.f * static_cast<float>(channel), legendTop},
+                  Align::Left, shown[channel] ? channelColours[channel] : hiddenColour);
+        if (inLanes && stripOf[channel] && strips.size() > 1)
+            labels.add(name, {trendChartArea.left + 4.f, strips[*stripOf[channel]].top},
+                      Align::Left, channelColours[channel]);
+    }
+    const TimeAxisLabels times = timeAxisLabels(window, quarters, clockTime, columnClockTime(newest + 1));
+    labels.add(trendWindows[window].label, {trendChartArea.right, legendTop}, Align::Right);
+    labels.add(times.left, {trendChartArea.left, timeLabelTop}, Align::Left);
+    labels.add(times.middle, {(trendChartArea.left + trendChartArea.right) / 2.f, timeLabelTop},
               Align::Centre);
-    drawLabel(target, states, font, "now", {trendChartArea.right, timeLabelTop}, Align::Right);
+    labels.add(times.right, {trendChartArea.right, timeLabelTop}, Align::Right);
+    labels.draw(target, states);
 
     // The lines: in each column a stroke from the lowest to the highest value, joined to the
     // channel's previous value unless a gap lies between them. Both are placed on the target's
@@ -156,6 +236,8 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     sf::VertexArray joins(sf::PrimitiveType::Lines);
     sf::VertexArray strokes(sf::PrimitiveType::Triangles);
     for (std::size_t channel = 0; channel < channelCount; ++channel) {
+        if (!stripOf[channel]) continue;
+        const Strip& strip = strips[*stripOf[channel]];
         const sf::Color colour = channelColours[channel];
         std::optional<sf::Vector2f> previous;
         for (std::int64_t number = oldest; number <= newest; ++number) {
@@ -163,7 +245,7 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
             if (column == nullptr || !column->channels[channel]) continue;
             const ColumnSpan& span = *column->channels[channel];
             const float x = trendChartArea.left + static_cast<float>(number - oldest) + 0.5f;
-            const auto at = [&](std::int32_t value) { return pixels.centreOf({x, rowOf(shift(channel, value), axis)}); };
+            const auto at = [&](std::int32_t value) { return pixels.centreOf({x, rowOf(shift(channel, value), strip)}); };
             if (span.joinsPrevious && previous) addSegment(joins, *previous, at(span.first), colour);
             appendPixelColumn(strokes, at(span.high), at(span.low), colour);
             previous = at(span.last);
@@ -171,4 +253,8 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     pixels.draw(target, joins);
     pixels.draw(target, strokes);
+
+    if (const std::optional<CursorReading> reading = cursorReadingNow())
+        drawCursor(target, states, font, trendChartArea.left + static_cast<float>(*cursorColumn) + 0.5f,
+                   trendChartArea.top, trendChartArea.bottom, trendChartArea.right, *reading);
 }

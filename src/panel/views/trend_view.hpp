@@ -1,7 +1,9 @@
 // The trend: the four channels as four lines over the last 10 s to 1 h, the newest reading at
-// the right edge, on one voltage axis that follows the data; Up and Down choose the window.
-// Each channel's limit band is drawn in its colour; REL draws the values minus their references
-// (the bands too), HOLD keeps the chart as it was.
+// the right edge, on one voltage axis that follows the channels shown, or in lanes, a strip
+// and an axis for each; Up and Down choose the window. Each channel's limit band is drawn in its
+// colour; REL draws the values minus their references (the bands too), HOLD keeps the chart as
+// it was and lets it be scrolled back. The pointer over the chart shows the cursor; the time
+// axis says times before now or clock times.
 #pragma once
 
 #include <SFML/Graphics/Color.hpp>
@@ -18,6 +20,7 @@
 #include "measure/limit_band.hpp"
 #include "readings/trend_history.hpp"
 #include "panel/views/trend_scale.hpp"
+#include "panel/views/trend_cursor.hpp"
 
 // Where the chart lies on the glass, in window pixels: one history column per pixel column.
 struct ChartArea {
@@ -37,8 +40,11 @@ public:
     using Clock = ColumnHistory::Clock;
 
     // Everything stays owned by the caller. `clock` gives the chart's "now".
+    // `wallClock` gives the clock time of that "now", for the clock-time axis and the cursor.
+    using WallClock = std::chrono::system_clock;
     TrendView(const TrendHistory& history, const sf::Font& font, const GlassModes& modes, const ChannelLimits& limits,
-              std::function<Clock::time_point()> clock = &Clock::now);
+              std::function<Clock::time_point()> clock = &Clock::now,
+              std::function<WallClock::time_point()> wallClock = &WallClock::now);
 
     // Up: a shorter window; Down: a longer one; each stops at the ends.
     void stepUp() override;
@@ -50,20 +56,52 @@ public:
     // HOLD: the chart keeps the history and the "now" it has at this moment until released.
     void hold(bool on);
 
+    // L: one shared axis or a lane for each shown channel.
+    void toggleLanes() { inLanes = !inLanes; }
+    bool lanes() const { return inLanes; }
+    // 1 to 4: hides or shows a channel (0 is C1).
+    void toggleChannel(std::size_t channel);
+    const ShownChannels& shownChannels() const { return shown; }
+    // T: clock times or times before now under the chart.
+    void toggleClockTime() { clockTime = !clockTime; }
+    bool showsClockTime() const { return clockTime; }
+    // In HOLD, a quarter of the window back or forward through what the history kept; the
+    // live chart always ends now.
+    void scrollBack();
+    void scrollForward();
+    int scrolledQuarters() const { return quarters; }
+    // The pointer, in the panel's coordinates; none or off the chart: no cursor.
+    void pointAt(std::optional<sf::Vector2f> point);
+    // What the cursor says now; none without one.
+    std::optional<CursorReading> cursorReadingNow() const;
+
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
 
     const TrendHistory& shownHistory() const { return held ? *held : history; }
+    // The newest column shown: now's, or an earlier one when scrolled back.
+    std::int64_t rightColumn() const;
+    // The clock time at the start of a column shown.
+    WallClock::time_point columnClockTime(std::int64_t number) const;
+    int furthestQuarters() const;
 
     const TrendHistory& history;
     const sf::Font& font;
     const GlassModes& modes;
     const ChannelLimits& limits;
     std::function<Clock::time_point()> clock;
+    std::function<WallClock::time_point()> wallClock;
     std::optional<TrendHistory> held;
     Clock::time_point heldNow{};
+    WallClock::time_point heldWallNow{};
     std::size_t window = 0;
+    bool inLanes = false;
+    ShownChannels shown{true, true, true, true};
+    bool clockTime = false;
+    int quarters = 0;
+    std::optional<std::size_t> cursorColumn;  // from the chart's left edge
     // The axis is chosen while drawing, from what is drawn; it remembers the last choice so
     // that it holds still.
     mutable TrendScale scale;
+    mutable std::array<TrendScale, channelCount> laneScales;
 };
