@@ -68,11 +68,15 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.subscribeUrl && noWindow)
         return "--subscribe shows a logger's readings in the window: it takes no --no-window";
     if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
+    if (line.webPasswordFile && !line.webAddress) return "--web-password-file needs --web [HOST:]PORT";
+    if ((line.webCertFile || line.webKeyFile) && !line.webAddress) return "--web-cert and --web-key need --web [HOST:]PORT";
+    if (line.webCertFile && !line.webKeyFile) return "--web-cert needs --web-key FILE, its private key";
+    if (line.webKeyFile && !line.webCertFile) return "--web-key needs --web-cert FILE, its certificate";
     if (!noWindow) return "";
     if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
     if (!line.portName && !line.replayPath) return "--no-window needs --port NAME or --replay FILE";
-    if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress)
-        return "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT";
+    if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress && !line.webAddress)
+        return "--no-window needs --record FILE, --publish URL, --influx URL, --metrics [HOST:]PORT or --web [HOST:]PORT";
     return "";
 }
 

@@ -1,4 +1,4 @@
-// --metrics and --influx in a build without cpp-httplib: refused at start.
+// --metrics, --influx and --web in a build without cpp-httplib: refused at start.
 #include "app/outlet_factories.hpp"
 
 namespace {
@@ -16,4 +16,8 @@ bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext&, 
 
 bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet&, std::string& problem) {
     return !commandLine.influxUrl || refuse("--influx", problem);
+}
+
+bool prepareWebOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet&, std::string& problem) {
+    return !commandLine.webAddress || refuse("--web", problem);
 }
