@@ -40,7 +40,8 @@ bool decodeBase64(const std::string& text, std::string& decoded) {
             decoded.push_back(static_cast<char>((bits >> held) & 0xFF));
         }
     }
-    return true;
+    // The bits past the last byte are zero in the one text that encodes these bytes.
+    return padding <= 2 && (held == 0 || (bits & ((1u << held) - 1)) == 0);
 }
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {

@@ -121,6 +121,8 @@ bool WebOutlet::start(const ListenAddress& address, const WebAccess& access, std
     http.Get("/panel.js", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(webPageScript, "text/javascript; charset=utf-8");
     });
+    // Browsers ask for it; the page has none.
+    http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     http.Get("/api/state", [&s](const httplib::Request&, httplib::Response& response) {
         response.set_content(s.state.stateJson(s.hub.droppedCount()), "application/json");
     });

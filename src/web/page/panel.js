@@ -77,6 +77,10 @@ function drawTrend(trend) {
     });
     g.stroke();
   }
+  g.fillStyle = '#8a939c';
+  const label = trend.window >= 600 ? (trend.window / 60) + ' min' : trend.window + ' s';
+  g.fillText('-' + label, 4, canvas.height - 4);
+  g.fillText('now', canvas.width - 24, canvas.height - 4);
   canvas.dataset.drawn = String(trend.spans.length);
 }
 
