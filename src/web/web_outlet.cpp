@@ -32,6 +32,8 @@ constexpr time_t readTimeoutSeconds = 5;
 constexpr time_t writeTimeoutSeconds = 5;
 constexpr time_t keepAliveSeconds = 5;
 constexpr std::size_t payloadLimit = 1024;
+// Connections that may wait for their accept: a crowd of viewers connecting at once.
+constexpr int listenBacklog = 256;
 
 // No inline script or style, nothing from elsewhere; the page may not be framed.
 constexpr const char* contentSecurityPolicy =
@@ -92,7 +94,12 @@ bool WebOutlet::start(const ListenAddress& address, const WebAccess& access, std
     http.set_write_timeout(writeTimeoutSeconds, 0);
     http.set_keep_alive_timeout(keepAliveSeconds);
     http.set_payload_max_length(payloadLimit);
-    http.set_socket_options([](socket_t socket) { keepAddressToItself(static_cast<std::uintptr_t>(socket)); });
+    // Called for the listening socket alone: kept to widen its backlog once it listens.
+    auto listening = std::make_shared<std::uintptr_t>(0);
+    http.set_socket_options([listening](socket_t socket) {
+        *listening = static_cast<std::uintptr_t>(socket);
+        keepAddressToItself(*listening);
+    });
     http.set_default_headers({{"Content-Security-Policy", contentSecurityPolicy},
                               {"X-Content-Type-Options", "nosniff"},
                               {"Referrer-Policy", "no-referrer"},
@@ -165,6 +172,7 @@ bool WebOutlet::start(const ListenAddress& address, const WebAccess& access, std
         s.http.reset();
         return false;
     }
+    widenListenBacklog(*listening, listenBacklog);
     std::cout << "Web view at " << (tls ? "https://" : "http://") << consoleSafe(address.text()) << "/"
               << (tls || s.loopback ? "" : " (without TLS: the password and the readings cross the network in clear)")
               << std::endl;
