@@ -179,5 +179,6 @@ std::string usageText() {
            "     certificate or key, or the file of --replay was refused, or the URL of\n"
            "     --subscribe (or its prefix is the one --publish publishes to); so is\n"
            "     an address of --metrics that cannot be listened on, and\n"
-           "     a URL of --influx or its token\n";
+           "     a URL of --influx or its token, and an address of --web that cannot be\n"
+           "     listened on, its password file or its certificate and key\n";
 }

@@ -32,6 +32,7 @@ TEST(CommandLine, UsageNamesEveryExitStatus) {
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
     for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file",
                                 "of --replay was refused", "an address of --metrics", "a URL of --influx or its token",
+                                "an address of --web",
                                 "certificate or key, or the file"})
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
