@@ -27,6 +27,9 @@ constexpr std::size_t viewerQueueLimit = 512;
 // How long an event stream waits for an event before it sends a comment: the stream's
 // keep-alive, and how soon a stop reaches it.
 constexpr std::chrono::milliseconds streamWait{500};
+// The shortest time between two writes to a viewer: at 100 readings a second, a few
+// readings a write, each as soon as the eye can tell.
+constexpr std::chrono::milliseconds writeGap{30};
 constexpr time_t readTimeoutSeconds = 5;
 // A viewer whose socket takes nothing for this long is gone.
 constexpr time_t writeTimeoutSeconds = 5;
@@ -150,11 +153,16 @@ bool WebOutlet::start(const ListenAddress& address, const WebAccess& access, std
         response.set_header("X-Accel-Buffering", "no");
         response.set_chunked_content_provider(
             "text/event-stream",
-            [viewer](std::size_t offset, httplib::DataSink& sink) {
+            [viewer, lastWrite = std::make_shared<std::chrono::steady_clock::time_point>()](
+                std::size_t offset, httplib::DataSink& sink) {
                 // Returns after one wait: the connection's thread comes back here while the
                 // viewer watches, and leaves once it was dropped or the server stops.
                 if (viewer->ended()) return false;
+                // Readings that come close together go out in one write.
+                const auto now = std::chrono::steady_clock::now();
+                if (now - *lastWrite < writeGap) std::this_thread::sleep_for(writeGap - (now - *lastWrite));
                 const auto events = viewer->take(streamWait);
+                *lastWrite = std::chrono::steady_clock::now();
                 if (viewer->ended()) return false;
                 // The first write tells the browser to come back within a second after a restart.
                 std::string text = offset == 0 ? "retry: 1000\n" : "";
