@@ -56,7 +56,8 @@ function drawTrend(trend) {
   const pad = (high - low) * 0.05;
   low -= pad; high += pad;
   const x = (k) => (k + 0.5) * canvas.width / trend.columns;
-  const y = (v) => canvas.height - (Number(v) - low) / (high - low) * canvas.height;
+  const axis = 16;  // the time axis' labels below the chart
+  const y = (v) => canvas.height - axis - (Number(v) - low) / (high - low) * (canvas.height - axis);
   g.strokeStyle = '#2c3238';
   g.fillStyle = '#8a939c';
   g.font = '11px sans-serif';
