@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::size_t completedWaitLimit = 256;
+
 const char* placeText(BandPlace place) {
     return place == BandPlace::above ? "HI" : place == BandPlace::below ? "LO" : "";
 }
@@ -39,6 +41,8 @@ std::string WebViewState::takeComplete(const CompleteReading& reading, SteadyClo
     if (portSource) {
         // Its channels follow from the same read; they are shown then, with this time.
         completedNotShown.push_back(reading);
+        // Never more than a read's readings wait; a bound all the same.
+        if (completedNotShown.size() > completedWaitLimit) completedNotShown.pop_front();
         return "";
     }
     ChannelReadout channels;

@@ -248,6 +248,45 @@ def refusals_keep_the_page_to_its_viewers():
         close_all(run)
 
 
+def https_serves_with_its_certificate():
+    """--web-cert and --web-key serve HTTPS, without the warning; a key that is not the
+    certificate's is one error line and exit status 2."""
+    import ssl
+    web = free_loopback_port()
+    folder = tempfile.mkdtemp(prefix="tqr350-web-")
+    cert, key, other = (os.path.join(folder, name) for name in ("cert.pem", "key.pem", "other.pem"))
+    for key_file, cert_file in ((key, cert), (other, None)):
+        command = ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key_file, "-days", "2",
+                   "-subj", "/CN=localhost"] + (["-out", cert_file] if cert_file else ["-out", os.devnull])
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WAIT)
+    result = subprocess.run([env_path("TQR350_PANEL"), "--no-window", "--port", PORT, "--web", str(web),
+                             "--web-cert", cert, "--web-key", other], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=WAIT, env=dict(os.environ, DISPLAY=""))
+    check(result.returncode == 2 and b"Error: Cannot serve the web view over HTTPS: the certificate " in result.stdout,
+          "status %s, %r" % (result.returncode, result.stdout))
+    run = None
+    try:
+        run = LoggerRun(["--web", str(web), "--web-cert", cert, "--web-key", key], start=VALUES)
+        run.stdout.wait_for(b"Web view at https://127.0.0.1:%d/" % web)
+        context = ssl.create_default_context(cafile=cert)
+        context.check_hostname = False
+
+        def state():
+            connection = http.client.HTTPSConnection("127.0.0.1", web, timeout=WAIT, context=context)
+            try:
+                connection.request("GET", "/api/state", headers={"Host": "localhost:%d" % web})
+                answer = connection.getresponse()
+                return json.loads(answer.read()) if answer.status == 200 else None
+            except OSError:
+                return None
+            finally:
+                connection.close()
+        shown = wait_until("the state over HTTPS", lambda: (state() or {}).get("time") and state())
+        check(volts_of(shown) == list(SENT.values()), "values %r" % volts_of(shown))
+    finally:
+        close_all(run)
+
+
 def many_viewers_never_stall_the_readings():
     """200 viewers at 100 readings a second, 20 of which never read: every reading is still
     recorded, and each reader has every event, in order."""
@@ -305,5 +344,6 @@ def many_viewers_never_stall_the_readings():
 if __name__ == "__main__":
     sys.exit(run_cases({case.__name__: case for case in [
         logger_page_follows_the_readings_the_link_and_a_restart, panel_page_shows_the_simulated_readings,
-        api_answers_as_recorded, refusals_keep_the_page_to_its_viewers, many_viewers_never_stall_the_readings]},
+        api_answers_as_recorded, refusals_keep_the_page_to_its_viewers, https_serves_with_its_certificate,
+        many_viewers_never_stall_the_readings]},
         sys.argv))
