@@ -310,14 +310,19 @@ def many_viewers_never_stall_the_readings():
                 stream.setblocking(False)
                 selector.register(stream, selectors.EVENT_READ, i)
                 received[i] = []
-        end = time.monotonic() + 4
-        while time.monotonic() < end:
+        # Until every reader has 300 readings (a few seconds at 100 a second).
+        waiting = set(received)
+        end = time.monotonic() + WAIT
+        while waiting and time.monotonic() < end:
             for key, _ in selector.select(timeout=0.5):
                 try:
                     chunk = key.fileobj.recv(1 << 20)
                 except BlockingIOError:
                     continue
                 received[key.data].append(chunk)
+                if key.data in waiting and b"".join(received[key.data]).count(b"event: reading\n") >= 300:
+                    waiting.discard(key.data)
+        check(not waiting, "%d readers had fewer than 300 events" % len(waiting))
         selector.close()
         run.logger.send_signal(signal.SIGTERM)
         check(run.logger.wait(WAIT) == 0, "the logger did not end")
@@ -328,10 +333,11 @@ def many_viewers_never_stall_the_readings():
         check(len(recorded) >= 300, "%d rows" % len(recorded))
         for viewer, chunks in received.items():
             events = [state for kind, state in parse_events(b"".join(chunks)) if kind == "reading"]
-            check(len(events) > 100, "viewer %d had %d events" % (viewer, len(events)))
+            check(len(events) >= 300, "viewer %d had %d events" % (viewer, len(events)))
             times = [int(event["time"]) for event in events]
-            first = recorded_times.index(times[0])
-            check(times == recorded_times[first:first + len(times)],
+            # Readings of one read share their millisecond: any start among them may be the first.
+            starts = [i for i, t in enumerate(recorded_times) if t == times[0]]
+            check(any(times == recorded_times[i:i + len(times)] for i in starts),
                   "viewer %d: events not the recording's rows in order" % viewer)
             numbers = [event["event"] for event in events]
             check(numbers == list(range(numbers[0], numbers[0] + len(numbers))), "viewer %d's numbers" % viewer)
