@@ -61,7 +61,10 @@ def page_shows(browser, texts):
 
 
 def wait_for_page(browser, what, texts, timeout=WAIT):
-    wait_until(what, lambda: page_shows(browser, texts), timeout=timeout)
+    try:
+        wait_until(what, lambda: page_shows(browser, texts), timeout=timeout)
+    except TestFailure as failure:
+        raise TestFailure("%s: the page shows %r" % (failure, {selector: browser.text(selector) for selector in texts}))
 
 
 def trend_drawn(browser):
@@ -104,7 +107,11 @@ def logger_page_follows_the_readings_the_link_and_a_restart():
         run.simulator.close()
         run.simulator = Simulator(env_path("TQR350_SIMULATOR"), VALUES, run.environment)
         run.plug_in()
-        wait_for_page(browser, "the port back", {"#link": PORT + " LINK", "#C3 .value": READOUT["C3"]})
+        try:
+            wait_for_page(browser, "the port back", {"#link": PORT + " LINK", "#C3 .value": READOUT["C3"]})
+        except TestFailure as failure:
+            raise TestFailure("%s; the page shows %r, %r; logger stdout:\n%s" % (
+                failure, browser.text("#link"), browser.text("#C3 .value"), run.stdout.dump()))
 
         # A restart with a wider band: the page comes back to the new run without a reload.
         shown = int(browser.text("#readings"))
