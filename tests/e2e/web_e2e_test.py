@@ -98,7 +98,11 @@ def logger_page_follows_the_readings_the_link_and_a_restart():
         browser = Browser()
         wait_until("the page", lambda: state_of(web))
         browser.driver.get("http://127.0.0.1:%d/" % web)
-        check_readings_shown(browser)
+        try:
+            check_readings_shown(browser)
+        except TestFailure as failure:
+            raise TestFailure("%s; /api/state %r; logger stdout:\n%s\nstderr:\n%s" % (
+                failure, state_of(web), run.stdout.dump(), run.stderr.dump()))
         wait_for_page(browser, "HI on C2 and the link", {"#C2 .place": "HI", "#C1 .place": "", "#link": PORT + " LINK"})
 
         hang_up_for_good(run.simulator, run.port_root, PORT)
