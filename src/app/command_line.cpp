@@ -68,12 +68,16 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.subscribeUrl && noWindow)
         return "--subscribe shows a logger's readings in the window: it takes no --no-window";
     if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
+    if (line.webPasswordFile && !line.webAddress) return "--web-password-file needs --web [HOST:]PORT";
+    if ((line.webCertFile || line.webKeyFile) && !line.webAddress) return "--web-cert and --web-key need --web [HOST:]PORT";
+    if (line.webCertFile && !line.webKeyFile) return "--web-cert needs --web-key FILE, its private key";
+    if (line.webKeyFile && !line.webCertFile) return "--web-key needs --web-cert FILE, its certificate";
     if (!noWindow) return "";
     if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
     if (line.recordingsFolder) return "--recordings is for the window's W key: --no-window records to --record FILE";
     if (!line.portName && !line.replayPath) return "--no-window needs --port NAME or --replay FILE";
-    if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress)
-        return "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT";
+    if (!line.recordPath && !line.publishUrl && !line.influxUrl && !line.metricsAddress && !line.webAddress)
+        return "--no-window needs --record FILE, --publish URL, --influx URL, --metrics [HOST:]PORT or --web [HOST:]PORT";
     return "";
 }
 
@@ -184,5 +188,6 @@ std::string usageText() {
            "     the client's certificate or key, or the file of --replay was refused, or\n"
            "     the URL of --subscribe (or its prefix is the one --publish publishes to);\n"
            "     so is an address of --metrics that cannot be listened on, and\n"
-           "     a URL of --influx or its token\n";
+           "     a URL of --influx or its token, and an address of --web that cannot be\n"
+           "     listened on, its password file or its certificate and key\n";
 }

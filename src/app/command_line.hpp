@@ -36,6 +36,10 @@ struct CommandLine {
     std::optional<std::string> metricsAddress;    // --metrics [HOST:]PORT
     std::optional<std::string> influxUrl;         // --influx URL
     std::optional<std::string> influxTokenFile;   // --influx-token-file FILE
+    std::optional<std::string> webAddress;        // --web [HOST:]PORT
+    std::optional<std::string> webPasswordFile;   // --web-password-file FILE
+    std::optional<std::string> webCertFile;       // --web-cert FILE
+    std::optional<std::string> webKeyFile;        // --web-key FILE
     std::optional<std::string> picturesFolder;    // --pictures DIR: where P saves the window
     std::vector<SettingsFileName> configFiles;    // --config FILE, each in order; a later file's keys win
     std::string problem;                    // why the command line was refused

@@ -1,4 +1,4 @@
-// The outlets that speak HTTP (--metrics, --influx): a build with cpp-httplib.
+// The outlets that speak HTTP (--metrics, --influx, --web): a build with cpp-httplib.
 #include <cstdlib>
 
 #include "readings/channel_decoder.hpp"
@@ -8,6 +8,8 @@
 #include "app/outlet_factories.hpp"
 #include "readings/reading_assembler.hpp"
 #include "text/console_text.hpp"
+#include "web/web_access.hpp"
+#include "web/web_outlet.hpp"
 
 bool prepareMetricsOutlet(const CommandLine& commandLine, const OutletContext& context, PreparedOutlet& prepared,
                     std::string& problem) {
@@ -69,4 +71,32 @@ std::optional<std::string> influxUrlProblem(const std::string& url) {
     std::string problem;
     if (parseInfluxUrl(url, target, problem)) return std::nullopt;
     return "--influx " + consoleSafe(url) + " " + problem;
+}
+
+bool prepareWebOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet& prepared,
+                      std::string& problem) {
+    if (!commandLine.webAddress) return true;
+    ListenAddress address;
+    if (!parseListenAddress(*commandLine.webAddress, address, problem)) {
+        problem = "--web " + problem;
+        return false;
+    }
+    WebAccess access;
+    if (commandLine.webPasswordFile && !readWebPassword(*commandLine.webPasswordFile, access.password, problem))
+        return false;
+    // Anyone on the network could watch: a password is needed there.
+    if (!isLoopbackHost(address.host) && access.password.empty()) {
+        problem = "--web " + consoleSafe(address.text()) +
+                  " is reachable from other machines: it needs --web-password-file FILE";
+        return false;
+    }
+    access.certFile = commandLine.webCertFile.value_or("");
+    access.keyFile = commandLine.webKeyFile.value_or("");
+    const LimitsParse limits = parseLimits(commandLine.limits);  // refused before, by the fan-out
+    const bool portSource = !commandLine.replayPath && !commandLine.subscribeUrl;
+    auto outlet = std::make_unique<WebOutlet>(limits.limits, portSource);
+    WebOutlet* web = outlet.get();
+    prepared.outlet = std::move(outlet);
+    prepared.start = [web, address, access](std::string& reason) { return web->start(address, access, reason); };
+    return true;
 }

@@ -1,4 +1,4 @@
-// --metrics and --influx in a build without cpp-httplib: refused at start.
+// --metrics, --influx and --web in a build without cpp-httplib: refused at start.
 #include "app/outlet_factories.hpp"
 
 namespace {
@@ -21,3 +21,7 @@ bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, P
 std::optional<std::string> metricsAddressProblem(const std::string&) { return std::nullopt; }
 
 std::optional<std::string> influxUrlProblem(const std::string&) { return std::nullopt; }
+
+bool prepareWebOutlet(const CommandLine& commandLine, const OutletContext&, PreparedOutlet&, std::string& problem) {
+    return !commandLine.webAddress || refuse("--web", problem);
+}

@@ -16,6 +16,7 @@ constexpr GroupHeading groupHeadings[] = {
     {G::Publishing, "PUBLISHING (every reading as JSON to PREFIX/readings on an MQTT broker):"},
     {G::Metrics, "METRICS (Prometheus' text format at GET /metrics):"},
     {G::Database, "DATABASE (each reading as a point of InfluxDB's line protocol, sent each second):"},
+    {G::Web, "WEB VIEW (the readout, trend, statistics and limits live in a browser):"},
 };
 
 const std::vector<OptionSpec> options = {
@@ -103,6 +104,17 @@ const std::vector<OptionSpec> options = {
      &L::influxUrl},
     {"--influx-token-file", nullptr, "FILE", "a file name", K::Value, G::Database, 28,
      {"the token, the file's first line; else it is taken", "from TQR350_INFLUX_TOKEN"}, &L::influxTokenFile},
+
+    {"--web", nullptr, "[HOST:]PORT", "[HOST:]PORT", K::Value, G::Web, 28,
+     {"serve the page at http://HOST:PORT/ (host 127.0.0.1),", "JSON at /api/state and /api/trend?window=600"},
+     &L::webAddress},
+    {"--web-password-file", nullptr, "FILE", "a file name", K::Value, G::Web, 28,
+     {"the password (HTTP Basic, any user), the file's", "first line; needed on any address but loopback"},
+     &L::webPasswordFile},
+    {"--web-cert", nullptr, "FILE", "a file name", K::Value, G::Web, 28,
+     {"serve HTTPS with this certificate (PEM)"}, &L::webCertFile},
+    {"--web-key", nullptr, "FILE", "a file name", K::Value, G::Web, 28,
+     {"and its private key (PEM, no passphrase)"}, &L::webKeyFile},
 };
 
 // "  --record FILE  append ...": the label, then the description from the option's column, or

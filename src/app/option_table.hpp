@@ -16,7 +16,7 @@ enum class OptionKind {
     Repeatable,  // a value, any number of times
 };
 
-enum class OptionGroup { General, Publishing, Metrics, Database };
+enum class OptionGroup { General, Publishing, Metrics, Database, Web };
 
 struct OptionSpec {
     const char* name;

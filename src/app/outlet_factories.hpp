@@ -45,3 +45,4 @@ bool prepareRecorderOutlet(const CommandLine&, const OutletContext&, PreparedOut
 bool preparePublisherOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);  // --publish
 bool prepareMetricsOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);    // --metrics
 bool prepareInfluxOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);     // --influx
+bool prepareWebOutlet(const CommandLine&, const OutletContext&, PreparedOutlet&, std::string&);        // --web

@@ -9,10 +9,10 @@
 
 namespace {
 
-// In the order they start: the network listener first, so a port in use ends the start
+// In the order they start: the network listeners first, so a port in use ends the start
 // before a recording has begun.
-constexpr OutletFactory factories[] = {prepareMetricsOutlet, prepareInfluxOutlet, prepareRecorderOutlet,
-                                       preparePublisherOutlet};
+constexpr OutletFactory factories[] = {prepareMetricsOutlet, prepareWebOutlet, prepareInfluxOutlet,
+                                       prepareRecorderOutlet, preparePublisherOutlet};
 
 }  // namespace
 

@@ -12,6 +12,7 @@ PortFeed::~PortFeed() = default;
 void PortFeed::start(const std::string& startPort) {
     watcher = std::make_unique<PortWatcher>(serial.portLocations());
     if (!startPort.empty()) portKeeper.connectOrWait(startPort);
+    if (portKeeper.isWaiting()) fanOut.portWaited(portKeeper.waitedPort());
 }
 
 bool PortFeed::followPortList() { return watcher && portKeeper.followPortList(*watcher); }
@@ -26,7 +27,10 @@ std::optional<ChannelReadout> PortFeed::handOut(const std::vector<ReadResult>& r
 std::optional<ChannelReadout> PortFeed::take(const ReadResult& read) {
     const ReadingsOfRead taken = assembler.feed(read);
     fanOut.takePortRead(read, taken, serial.lastPortName());
-    if (read.outcome == serial_io::ReadOutcome::portLost) portKeeper.portLost();
+    if (read.outcome == serial_io::ReadOutcome::portLost) {
+        portKeeper.portLost();
+        if (portKeeper.isWaiting()) fanOut.portWaited(portKeeper.waitedPort());
+    }
     return taken.readout;
 }
 

@@ -54,6 +54,10 @@ void ReadingFanOut::portChanged(const std::string& portName) {
     for (const auto& outlet : outlets) outlet->portChanged(portName);
 }
 
+void ReadingFanOut::portWaited(const std::string& portName) {
+    for (const auto& outlet : outlets) outlet->portWaited(portName);
+}
+
 void ReadingFanOut::portClosed(const std::string& portName) { measured.portClosed(portName); }
 
 std::size_t ReadingFanOut::waitForRoom(std::chrono::milliseconds longest) {

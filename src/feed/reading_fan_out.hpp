@@ -43,6 +43,8 @@ public:
 
     // A port or link opened (its name) or closed (empty): the outlets' port from here on.
     void portChanged(const std::string& portName);
+    // The port portName is waited for (lost, or not there yet).
+    void portWaited(const std::string& portName);
     // The port or link portName closed: the connection's statistics lines.
     void portClosed(const std::string& portName);
 

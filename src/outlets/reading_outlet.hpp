@@ -27,6 +27,9 @@ public:
     // after it are that port's.
     virtual void portChanged(const std::string& /*portName*/) {}
 
+    // The port was lost, or is not there yet at start, and is waited for (by its name).
+    virtual void portWaited(const std::string& /*portName*/) {}
+
     // A channel left its --limit band or came back into it (limit_watch.hpp).
     virtual void limitChanged(const LimitChange& /*change*/) {}
 

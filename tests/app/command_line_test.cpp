@@ -32,6 +32,7 @@ TEST(CommandLine, UsageNamesEveryExitStatus) {
     for (const char* status : {"\n  0  ", "\n  1  ", "\n  2  "}) EXPECT_NE(usage.find(status), std::string::npos) << status;
     for (const char* refusal : {"the file of --record", "the URL of --publish", "its password file",
                                 "of --replay was refused", "an address of --metrics", "a URL of --influx or its token",
+                                "an address of --web",
                                 "certificate or key, or the file"})
         EXPECT_NE(usage.find(refusal), std::string::npos) << refusal;
 }
@@ -105,8 +106,8 @@ TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
     EXPECT_TRUE(certified.haDiscovery);
     // The panel publishes too.
     EXPECT_EQ(parse({"--publish", "mqtt://broker/lab"}).action, CommandAction::RunPanel);
-    // The metrics or the database alone make a logger.
-    for (const char* option : {"--metrics", "--influx"})
+    // The metrics, the database or the web view alone make a logger.
+    for (const char* option : {"--metrics", "--influx", "--web"})
         EXPECT_EQ(parse({"--no-window", "--port", "ttyUSB0", option, "9400"}).action, CommandAction::RunLogger) << option;
     const CommandLine line2 = parse({"--influx", "http://h/write?db=lab", "--influx-token-file", "t", "--metrics", "h:1"});
     EXPECT_EQ(line2.influxUrl.value_or(""), "http://h/write?db=lab");
@@ -117,8 +118,12 @@ TEST(CommandLine, NoWindowRunsTheLoggerWithItsPortAndPublishing) {
 TEST(CommandLine, RefusesLoggerAndPublishingOptionsThatDoNotFit) {
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases{
         {{"--no-window", "--record", "r.csv"}, "--no-window needs --port NAME or --replay FILE"},
-        {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"},
+        {{"--no-window", "--port", "ttyUSB0"}, "--no-window needs --record FILE, --publish URL, --influx URL, --metrics [HOST:]PORT or --web [HOST:]PORT"},
         {{"--no-window", "--list"}, "--list takes no other argument"},
+        {{"--web-password-file", "pw"}, "--web-password-file needs --web [HOST:]PORT"},
+        {{"--web-cert", "c.pem", "--web-key", "k.pem"}, "--web-cert and --web-key need --web [HOST:]PORT"},
+        {{"--web", "8080", "--web-cert", "c.pem"}, "--web-cert needs --web-key FILE, its private key"},
+        {{"--web", "8080", "--web-key", "k.pem"}, "--web-key needs --web-cert FILE, its certificate"},
         {{"--mqtt-ca", "ca.pem"}, "--mqtt-ca needs --publish URL or --subscribe URL"},
         {{"--mqtt-password-file", "pw"}, "--mqtt-password-file needs --publish URL or --subscribe URL"},
         {{"--mqtt-cert", "c.pem", "--mqtt-key", "k.pem"}, "--mqtt-cert needs --publish URL or --subscribe URL"},
@@ -184,7 +189,7 @@ TEST(CommandLine, ReplayTakesAFileAndASpeedFromOneToAThousand) {
         {{"--replay", "r.csv", "--speed", " 10"}, "--speed takes a whole number from 1 to 1000, not ' 10'"},
         {{"--replay", "r.csv", "--port", "ttyUSB0"}, "--replay takes its readings from the file: it takes no --port"},
         {{"--replay", "r.csv", "--no-window"},
-         "--no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"},
+         "--no-window needs --record FILE, --publish URL, --influx URL, --metrics [HOST:]PORT or --web [HOST:]PORT"},
         {{"--replay", "r.csv", "--no-window", "--pictures", "p", "--record", "x.csv"},
          "--pictures is for the window: --no-window saves no pictures"}};
     for (const auto& [arguments, problem] : cases) {

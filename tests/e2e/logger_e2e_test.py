@@ -202,7 +202,7 @@ def logger_waits_for_a_late_port_and_a_late_broker():
 REFUSED = [
     (["--no-window"], b"Error: --no-window needs --port NAME"),
     (["--no-window", "--record", "FILE"], b"Error: --no-window needs --port NAME"),
-    (["--no-window", "--port", PORT], b"Error: --no-window needs --record FILE, --publish URL, --influx URL or --metrics [HOST:]PORT"),
+    (["--no-window", "--port", PORT], b"Error: --no-window needs --record FILE, --publish URL, --influx URL, --metrics [HOST:]PORT or --web [HOST:]PORT"),
     (["--no-window", "--no-window", "--port", PORT, "--record", "FILE"], b"Error: --no-window given twice"),
     (["--mqtt-ca", "CA"], b"Error: --mqtt-ca needs --publish URL or --subscribe URL"),
     (["--mqtt-password-file", "PW", "--record", "FILE"], b"Error: --mqtt-password-file needs --publish URL or --subscribe URL"),

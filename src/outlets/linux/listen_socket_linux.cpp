@@ -7,3 +7,6 @@ void keepAddressToItself(std::uintptr_t socket) {
     int yes = 1;
     setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
+
+// listen() again on a listening socket sets its new backlog.
+void widenListenBacklog(std::uintptr_t socket, int backlog) { listen(static_cast<int>(socket), backlog); }

@@ -1,0 +1,48 @@
+"""Debian's Chromium, headless, driven through Selenium: for the web view's tests and its
+screenshot. Each browser has a new empty profile and none of Chromium's own connections (the
+test machines have no network but loopback)."""
+
+import os
+import shutil
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+def chromium_binary():
+    for path in ("/usr/bin/chromium", "/usr/bin/chromium-browser"):
+        if os.path.exists(path):
+            return path
+    raise RuntimeError("Chromium is not installed (Debian's package chromium)")
+
+
+class Browser:
+    def __init__(self, width=1200, height=800):
+        self.profile = tempfile.mkdtemp(prefix="tqr350-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = chromium_binary()
+        for argument in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                         "--disable-dev-shm-usage", "--user-data-dir=" + self.profile,
+                         "--window-size=%d,%d" % (width, height)):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        try:
+            self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        except BaseException:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_page_load_timeout(30)
+
+    def text(self, selector):
+        """The text of the element the CSS selector finds, or None."""
+        return self.driver.execute_script(
+            "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", selector)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
