@@ -68,6 +68,8 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if (line.subscribeUrl && noWindow)
         return "--subscribe shows a logger's readings in the window: it takes no --no-window";
     if (line.influxTokenFile && !line.influxUrl) return "--influx-token-file needs --influx URL";
+    if (line.spoolFolder && !line.publishUrl && !line.influxUrl) return "--spool needs --publish URL or --influx URL";
+    if (line.spoolMaxText && !line.spoolFolder) return "--spool-max needs --spool DIR";
     if (!noWindow) return "";
     if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
     if (!line.portName && !line.replayPath) return "--no-window needs --port NAME or --replay FILE";
@@ -85,6 +87,17 @@ std::optional<unsigned> replaySpeedOf(const std::string& text) {
     const unsigned speed = static_cast<unsigned>(std::stoul(text));
     if (speed < 1 || speed > 1000) return std::nullopt;
     return speed;
+}
+
+// The bound of --spool-max: a whole number of readings from 1 to 100,000,000, digits only.
+std::optional<std::size_t> spoolMaxOf(const std::string& text) {
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return std::nullopt;
+    const std::size_t readings = std::stoul(text);
+    if (readings < 1 || readings > 100000000) return std::nullopt;
+    return readings;
 }
 
 }  // namespace
@@ -129,6 +142,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first) {
         if (!speed)
             return refused("--speed takes a whole number from 1 to 1000, not '" + consoleSafe(*line.speedText) + "'");
         line.replaySpeed = *speed;
+    }
+    if (line.spoolMaxText) {
+        const std::optional<std::size_t> readings = spoolMaxOf(*line.spoolMaxText);
+        if (!readings)
+            return refused("--spool-max takes a number of readings from 1 to 100000000, not '" +
+                           consoleSafe(*line.spoolMaxText) + "'");
+        line.spoolMax = *readings;
     }
     if (noWindow) line.action = CommandAction::RunLogger;
     return line;

@@ -81,5 +81,7 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
     }
     if (options.discoveryFor) setup.announcements = discoveryConfigs(setup.target, *options.discoveryFor);
     setup.queueLimit = options.queueLimit;
+    setup.spoolFolder = options.spoolFolder;
+    setup.spoolLimit = options.spoolLimit;
     return true;
 }
