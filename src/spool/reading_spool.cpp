@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "spool/spool_record.hpp"
@@ -114,7 +116,8 @@ bool ReadingSpool::open(const std::string& folder, const std::string& fileName, 
     sendNumber = base;
     frontWritten = front;
     fileSize = good;
-    acknowledgedAhead.clear();
+    doneAhead.clear();
+    doneAheadCount = 0;
     writeFailed = false;
     if (!reopen(false, problem)) return false;
     // A new file begins with its Base; a write that fails here refuses the folder at start.
@@ -157,8 +160,9 @@ bool ReadingSpool::writeRaw(const std::string& bytes) {
 std::size_t ReadingSpool::append(const std::string& payload) {
     std::size_t dropped = 0;
     while (pending() >= maxReadings) {
-        acknowledgedAhead.erase(front);
-        ++front;
+        std::uint64_t oldestUnsent = sendNumber > front ? sendNumber : front;
+        while (oldestUnsent < next && isDone(oldestUnsent)) ++oldestUnsent;
+        markDone(oldestUnsent < next ? oldestUnsent : front);
         ++dropped;
     }
     const std::string bytes = encodeSpoolRecord(SpoolRecordKind::Reading, payload);
@@ -172,6 +176,52 @@ std::size_t ReadingSpool::append(const std::string& payload) {
     return dropped;
 }
 
+std::size_t ReadingSpool::unsent() const {
+    const std::uint64_t from = sendNumber > front ? sendNumber : front;
+    std::uint64_t done = 0;  // of the ranges done, the part not yet taken
+    for (auto range = doneAhead.upper_bound(from); range != doneAhead.begin();) {
+        --range;
+        if (range->second > from) done += range->second - std::max(range->first, from);
+        break;
+    }
+    for (auto range = doneAhead.upper_bound(from); range != doneAhead.end(); ++range) done += range->second - range->first;
+    return static_cast<std::size_t>(next - from - done);
+}
+
+void ReadingSpool::markDone(std::uint64_t number) {
+    if (number < front || number >= next || isDone(number)) return;
+    auto after = doneAhead.upper_bound(number);
+    std::uint64_t first = number, end = number + 1;
+    if (after != doneAhead.end() && after->first == end) {
+        end = after->second;
+        after = doneAhead.erase(after);
+    }
+    if (after != doneAhead.begin()) {
+        auto before = std::prev(after);
+        if (before->second == first) {
+            first = before->first;
+            doneAhead.erase(before);
+        }
+    }
+    doneAhead[first] = end;
+    ++doneAheadCount;
+    // The front moves over a range that begins at it.
+    auto lowest = doneAhead.begin();
+    if (lowest->first == front) {
+        doneAheadCount -= lowest->second - lowest->first;
+        front = lowest->second;
+        doneAhead.erase(lowest);
+    }
+}
+
+bool ReadingSpool::isDone(std::uint64_t number) const {
+    if (number < front) return true;
+    auto range = doneAhead.upper_bound(number);
+    if (range == doneAhead.begin()) return false;
+    --range;
+    return number < range->second;
+}
+
 std::vector<ReadingSpool::Entry> ReadingSpool::takeToSend(std::size_t max) {
     std::vector<Entry> taken;
     if (!reader || max == 0 || unsent() == 0) return taken;
@@ -182,7 +232,7 @@ std::vector<ReadingSpool::Entry> ReadingSpool::takeToSend(std::size_t max) {
         sendOffset += size;
         if (record.kind != SpoolRecordKind::Reading) continue;
         const std::uint64_t number = sendNumber++;
-        if (number < front || acknowledgedAhead.count(number)) continue;
+        if (isDone(number)) continue;
         taken.push_back({number, std::move(record.body)});
     }
     return taken;
@@ -199,14 +249,7 @@ void ReadingSpool::resendUndelivered() {
     sendOffset = offset;
 }
 
-void ReadingSpool::acknowledge(std::uint64_t number) {
-    if (number < front || number >= next) return;
-    acknowledgedAhead.insert(number);
-    while (!acknowledgedAhead.empty() && *acknowledgedAhead.begin() == front) {
-        acknowledgedAhead.erase(acknowledgedAhead.begin());
-        ++front;
-    }
-}
+void ReadingSpool::acknowledge(std::uint64_t number) { markDone(number); }
 
 bool ReadingSpool::commit(std::string& problem) {
     if (front != frontWritten && writeRaw(encodeSpoolRecord(SpoolRecordKind::Front, encodeSpoolNumber(front))))
@@ -221,7 +264,7 @@ bool ReadingSpool::commit(std::string& problem) {
         return false;
     }
     const std::uint64_t average = readingsInFile ? readingBytes / readingsInFile : 0;
-    const std::uint64_t live = average * pending();
+    const std::uint64_t live = average * (next - front);
     if (fileSize > compactAbove && live * 2 < fileSize) return compact(problem);
     return true;
 }
@@ -249,7 +292,7 @@ bool ReadingSpool::compact(std::string& problem) {
         offset += size;
         if (record.kind != SpoolRecordKind::Reading) continue;
         const std::uint64_t current = number++;
-        if (current < front) continue;
+        if (current < front) continue;  // the ones done above the front are kept: they hold their numbers
         if (current == sendNumber) newSendOffset = outSize;
         const std::string bytes = encodeSpoolRecord(SpoolRecordKind::Reading, record.body);
         ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
@@ -278,7 +321,6 @@ bool ReadingSpool::compact(std::string& problem) {
     }
     sendOffset = newSendOffset;
     frontWritten = front;
-    acknowledgedAhead.erase(acknowledgedAhead.begin(), acknowledgedAhead.lower_bound(front));
     return reopen(false, problem);
 }
 

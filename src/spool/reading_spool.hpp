@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,8 @@ public:
     bool open(const std::string& folder, const std::string& fileName, std::size_t maxReadings, Recovery& recovery,
               std::string& problem);
 
-    // Appends one reading; when full the oldest is dropped first. Returns how many were dropped.
+    // Appends one reading; when full the oldest not yet taken is dropped first (the taken ones
+    // are on their way). Returns how many were dropped.
     std::size_t append(const std::string& payload);
 
     // Up to max readings not yet taken, oldest first.
@@ -58,8 +59,9 @@ public:
     // commit(), then asks the system to put the file on the disk.
     bool syncToDisk(std::string& problem);
 
-    std::size_t pending() const { return static_cast<std::size_t>(next - front); }
-    std::size_t unsent() const { return static_cast<std::size_t>(next - (sendNumber > front ? sendNumber : front)); }
+    // Readings not yet delivered (nor dropped), and of those the ones not yet taken.
+    std::size_t pending() const { return static_cast<std::size_t>(next - front - doneAheadCount); }
+    std::size_t unsent() const;
     std::size_t capacity() const { return maxReadings; }
     const std::string& path() const { return filePath; }
 
@@ -68,6 +70,8 @@ private:
     bool reopen(bool truncate, std::string& problem);
     bool compact(std::string& problem);
     void closeFiles();
+    void markDone(std::uint64_t number);
+    bool isDone(std::uint64_t number) const;
 
     std::string filePath;
     std::size_t maxReadings = 0;
@@ -82,7 +86,10 @@ private:
     std::uint64_t frontWritten = 0;
     std::uint64_t sendNumber = 0;  // the next reading to take, at sendOffset in the file
     std::uint64_t sendOffset = 0;
-    std::set<std::uint64_t> acknowledgedAhead;  // delivered above the front
+    // Done above the front (acknowledged out of turn, or dropped behind a reading still on
+    // its way): ranges [first, end), with how many readings they hold.
+    std::map<std::uint64_t, std::uint64_t> doneAhead;
+    std::uint64_t doneAheadCount = 0;
     bool writeFailed = false;
     std::string writeProblem;
 };

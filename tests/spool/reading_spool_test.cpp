@@ -140,6 +140,23 @@ TEST_F(SpoolFolder, AFullSpoolDropsTheOldestAndSaysHowMany) {
     EXPECT_EQ(payloads(again.takeToSend(10)), (std::vector<std::string>{reading(3), reading(4), reading(5)}));
 }
 
+TEST_F(SpoolFolder, AFullSpoolKeepsTheReadingsOnTheirWay) {
+    ReadingSpool spool;
+    open(spool, 3);
+    for (int n = 1; n <= 3; ++n) spool.append(reading(n));
+    const auto onTheirWay = spool.takeToSend(2);  // 1 and 2: in the library's hands
+    std::size_t dropped = 0;
+    for (int n = 4; n <= 6; ++n) dropped += spool.append(reading(n));
+    EXPECT_EQ(dropped, 3u);  // 3, 4 and 5: the oldest not yet taken
+    EXPECT_EQ(spool.pending(), 3u);
+    EXPECT_EQ(spool.unsent(), 1u);
+    EXPECT_EQ(payloads(spool.takeToSend(10)), (std::vector<std::string>{reading(6)}));
+    for (const auto& entry : onTheirWay) spool.acknowledge(entry.number);
+    EXPECT_EQ(spool.pending(), 1u);
+    spool.resendUndelivered();
+    EXPECT_EQ(payloads(spool.takeToSend(10)), (std::vector<std::string>{reading(6)}));
+}
+
 TEST_F(SpoolFolder, ANewConnectionTakesTheUnacknowledgedAgain) {
     ReadingSpool spool;
     open(spool);
