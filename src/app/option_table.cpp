@@ -63,7 +63,8 @@ const std::vector<OptionSpec> options = {
 
     {"--publish", nullptr, "URL", "a URL", K::Value, G::Publishing, 17,
      {"mqtt://[USER@]HOST[:PORT]/PREFIX (port 1883) or mqtts://...",
-      "(TLS, port 8883); \"online\"/\"offline\" go to PREFIX/status"},
+      "(TLS, port 8883); \"online\"/\"offline\" go to PREFIX/status;",
+      "HOST[:PORT] may be a list HOST1,HOST2:PORT,... to fail over"},
      &L::publishUrl},
     {"--mqtt-ca", nullptr, "FILE", "a file name", K::Value, G::Publishing, 28,
      {"the broker's CA certificate (mqtts://) in place of", "the system's CA certificates"}, &L::mqttCaFile},

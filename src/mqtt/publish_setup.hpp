@@ -17,6 +17,9 @@ inline constexpr std::size_t defaultReadingQueueLimit = 10000;
 // 150 MB of disk.
 inline constexpr std::size_t defaultSpoolLimit = 1000000;
 
+// The publisher's file in the spool folder.
+inline constexpr const char* publisherSpoolFile = "mqtt-readings.spool";
+
 // The publishing options of the command line.
 struct PublishOptions {
     std::string url;           // --publish URL

@@ -53,7 +53,7 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     if (!setup.spoolFolder.empty()) {
         newSpool = std::make_unique<ReadingSpool>();
         std::string reason;
-        if (!newSpool->open(setup.spoolFolder, "mqtt-readings.spool", setup.spoolLimit, recovery, reason)) {
+        if (!newSpool->open(setup.spoolFolder, publisherSpoolFile, setup.spoolLimit, recovery, reason)) {
             problem = "Cannot use the spool folder " + consoleEcho(setup.spoolFolder) + ": " + reason;
             return false;
         }

@@ -66,17 +66,30 @@ void ReadingSpool::closeFiles() {
     writer = reader = nullptr;
 }
 
+bool ReadingSpool::checkFolder(const std::string& folder, const std::string& fileName, std::string& problem) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder, error)) {
+        problem = error ? error.message() : "a file of that name is in the way";
+        return false;
+    }
+    const std::string path = (fs::path(folder) / fileName).string();
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) {
+        problem = "cannot write " + path + ": " + systemReason(errno);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
 bool ReadingSpool::open(const std::string& folder, const std::string& fileName, std::size_t limit, Recovery& recovery,
                         std::string& problem) {
     closeFiles();
     recovery = Recovery{};
     maxReadings = limit > 0 ? limit : 1;
+    if (!checkFolder(folder, fileName, problem)) return false;
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error)) {
-        problem = "cannot make the folder " + folder + ": " + (error ? error.message() : "a file of that name is in the way");
-        return false;
-    }
     filePath = (fs::path(folder) / fileName).string();
 
     std::string data;

@@ -35,6 +35,10 @@ public:
     ReadingSpool(const ReadingSpool&) = delete;
     ReadingSpool& operator=(const ReadingSpool&) = delete;
 
+    // Whether FOLDER/fileName can be made and written (the folder is made if missing), before
+    // anything else starts; false with the reason in problem.
+    static bool checkFolder(const std::string& folder, const std::string& fileName, std::string& problem);
+
     // Opens (or makes) FOLDER/fileName, keeping at most maxReadings undelivered. False with
     // the reason in problem when the folder or the file cannot be made, read or written.
     bool open(const std::string& folder, const std::string& fileName, std::size_t maxReadings, Recovery& recovery,

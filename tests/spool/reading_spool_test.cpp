@@ -201,7 +201,8 @@ TEST_F(SpoolFolder, AFolderThatCannotBeMadeIsRefused) {
     ReadingSpool::Recovery recovery;
     std::string problem;
     EXPECT_FALSE(spool.open((folder / "in-the-way" / "spool").string(), "readings.spool", 10, recovery, problem));
-    EXPECT_NE(problem.find("in-the-way"), std::string::npos) << problem;
+    EXPECT_FALSE(problem.empty());
+    EXPECT_FALSE(ReadingSpool::checkFolder((folder / "in-the-way").string(), "readings.spool", problem));
 }
 
 }  // namespace
