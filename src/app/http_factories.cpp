@@ -3,6 +3,8 @@
 
 #include "readings/channel_decoder.hpp"
 #include "outlets/influx_outlet.hpp"
+#include "spool/reading_spool.hpp"
+#include "text/console_text.hpp"
 #include "outlets/metrics_outlet.hpp"
 #include "app/outlet_factories.hpp"
 #include "readings/reading_assembler.hpp"
@@ -44,10 +46,17 @@ bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, P
         problem = "this build of tqr350 cannot write to https:// databases: its cpp-httplib has no OpenSSL";
         return false;
     }
+    const std::string spoolFolder = commandLine.spoolFolder.value_or("");
+    std::string reason;
+    if (!spoolFolder.empty() && !ReadingSpool::checkFolder(spoolFolder, influxSpoolFile, reason)) {
+        problem = "Cannot use the spool folder " + consoleSafe(spoolFolder) + ": " + reason;
+        return false;
+    }
     auto outlet = std::make_unique<InfluxOutlet>();
     InfluxOutlet* influx = outlet.get();
     prepared.outlet = std::move(outlet);
-    prepared.start = [influx, target](std::string&) {
+    prepared.start = [influx, target, spoolFolder, limit = commandLine.spoolMax](std::string& why) {
+        if (!spoolFolder.empty() && !influx->useSpool(spoolFolder, limit, why)) return false;
         influx->start(target);
         return true;
     };

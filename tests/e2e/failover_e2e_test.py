@@ -14,7 +14,8 @@ import sys
 import tempfile
 import time
 
-from logger_e2e_test import PREFIX, READINGS, LoggerRun, close_all, rows_of
+from lab_servers import STARTUP_WAIT, InfluxDB
+from logger_e2e_test import PORT, PREFIX, READINGS, LoggerRun, close_all, rows_of
 from mqtt_broker import Broker
 from panel_harness import LineLog, TestFailure, check, env_path, run_cases, stop_process, wait_until
 
@@ -228,9 +229,56 @@ def full_spool_drops_the_oldest_and_says_so():
         shutil.rmtree(work, ignore_errors=True)
 
 
+def influx_spool_keeps_readings_through_an_outage_and_a_kill():
+    """The same outage against InfluxDB: the database away for about 12 s at 100 readings a
+    second, the logger killed in the middle and started again with the same spool. Afterwards
+    the database holds every recorded reading, exact and in order (a point written twice is
+    the same point), but perhaps the one read the instant of the kill."""
+    from outlets_e2e_test import epoch_milliseconds
+    database = InfluxDB()
+    run = again = None
+    work = tempfile.mkdtemp(prefix="tqr350-influx-spool-")
+    try:
+        database.start()
+        where = ("127.0.0.1:%d" % database.port).encode()
+        csv = os.path.join(work, "rows.csv")
+        arguments = ["--record", csv, "--influx", database.write_url(), "--spool", os.path.join(work, "spool")]
+        run = LoggerRun(arguments, rate=100)
+        run.stdout.wait_for(b"InfluxDB: writing to " + where, timeout=STARTUP_WAIT)
+        database.stop()
+        line_with(run.stdout, b"InfluxDB: cannot write to " + where)
+        time.sleep(6)
+        run.logger.kill()
+        run.logger.wait()
+        first_rows = rows_of(csv)
+        again = LoggerRun(arguments, rate=100)
+        line_with(again.stdout, b"from the spool")
+        time.sleep(6)
+        database.start()
+        again.stdout.wait_for(b"InfluxDB: writing to " + where, timeout=STARTUP_WAIT)
+        wait_until("readings of the second run", lambda: len(rows_of(csv)) >= len(first_rows) + 100)
+        again.end_with(signal.SIGTERM)
+        rows = rows_of(csv)
+        check(len(rows) > 1000, "only %d readings were recorded" % len(rows))
+        wanted = [(epoch_milliseconds(row[0]), PORT, ["%.2f" % float(value) for value in row[1:]]) for row in rows]
+        got = lambda: [(point[0] // 1000, point[1], ["%.2f" % value for value in point[2]])
+                       for point in database.points()]
+        wait_until("the database to show every row", lambda: len(got()) >= len(wanted) - 1, timeout=30)
+        points = got()
+        if len(points) == len(wanted) - 1:  # only the reading of the kill's instant may be missing
+            wanted.remove((epoch_milliseconds(first_rows[-1][0]), PORT,
+                           ["%.2f" % float(value) for value in first_rows[-1][1:]]))
+        check(points == wanted, "%d points, %d rows; first difference %r" % (
+            len(points), len(wanted), next(((p, w) for p, w in zip(points, wanted) if p != w), None)))
+    finally:
+        close_all(run, again, database)
+        shutil.rmtree(work, ignore_errors=True)
+
+
 CASES = {case.__name__: case for case in [logger_fails_over_to_the_second_broker_and_back,
                                           spool_keeps_readings_through_an_outage_and_a_kill,
-                                          full_spool_drops_the_oldest_and_says_so]}
+                                          full_spool_drops_the_oldest_and_says_so,
+                                          influx_spool_keeps_readings_through_an_outage_and_a_kill]}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
