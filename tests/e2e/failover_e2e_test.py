@@ -34,14 +34,16 @@ class SessionSubscriber:
     """mosquitto_sub with a persistent session (-c) on the readings, QoS 1: it reconnects by
     itself after its broker comes back and then gets what was queued for it."""
 
-    def __init__(self, broker, name):
+    def __init__(self, broker, name, wait_for_session=True):
         self.process = subprocess.Popen(
             [env_path("TQR350_MOSQUITTO_SUB"), "-h", "127.0.0.1", "-p", str(broker.port), "-t", READINGS, "-q", "1",
              "-c", "-i", name],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         self.lines = LineLog(self.process.stdout, name)
-        # The session exists once the broker has it: a first connect, seen by the broker's log.
-        wait_until("the session of %s" % name, lambda: name.encode() in broker_log(broker))
+        # The session exists once the broker has it: a first connect, seen by the broker's log
+        # (or else by a first message: wait_for_session=False).
+        if wait_for_session:
+            wait_until("the session of %s" % name, lambda: name.encode() in broker_log(broker))
 
     def readings(self):
         import json
