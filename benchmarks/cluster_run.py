@@ -154,10 +154,11 @@ def main():
         elapsed = time.monotonic() - start
         shares = [(cpu_seconds(l.process.pid) - b) / elapsed * 100 for l, b in zip(loggers, cpu_before)]
         memory = [resident_mib(logger.process.pid) for logger in loggers]
+        # The instruments stop; the loggers deliver their backlog (in their spools), then get
+        # SIGTERM. How long the backlog takes says how far the cluster was behind.
         for logger in loggers:
-            logger.process.terminate()
-        statuses = [logger.process.wait(120) for logger in loggers]
-        # The last acknowledged readings reach the subscriber and the database.
+            stop_process(logger.simulator)
+        time.sleep(1.0)
         sent = {logger.index: line_count(logger.csv) - 1 for logger in loggers}
         total = sum(sent.values())
 
@@ -165,10 +166,15 @@ def main():
             with open(received_path, "rb") as stream:
                 got = received_by_logger(stream.read().splitlines())
             return sum(len(set(got.get(i, []))) for i in sent)
+        drain_start = time.monotonic()
         try:
-            wait_until("every reading at the subscriber", lambda: received_count() >= total, timeout=120, interval=2)
+            wait_until("every reading at the subscriber", lambda: received_count() >= total, timeout=900, interval=2)
         except TestFailure:
             pass
+        drained = time.monotonic() - drain_start
+        for logger in loggers:
+            logger.process.terminate()
+        statuses = [logger.process.wait(120) for logger in loggers]
         stop_process(subscriber)
         received_file.close()
         with open(received_path, "rb") as stream:
@@ -190,6 +196,7 @@ def main():
         print("%d loggers at %d bursts/s for %.0f s; a cluster of 3 RabbitMQ nodes, node 0 killed at %.0f s and "
               "started again at %.0f s" % (options.loggers, options.rate, elapsed, killed_at - start, back_at - start))
         print("readings sent (rows recorded) %d" % total)
+        print("the backlog reached the subscriber %.0f s after the instruments stopped" % drained)
         print("received through the subscriber %d distinct, missing %d, delivered twice %d" % (
             received_total, missing_mqtt, twice))
         print("in VictoriaMetrics: readings missing %d (rows whose millisecond has no point)" % missing_db)

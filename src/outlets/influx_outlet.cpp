@@ -112,7 +112,8 @@ public:
             // While the database is away the failed batch is all the courier holds: the
             // readings since wait in the queue, within its limit, the newest kept. With a
             // spool each point goes to the disk as it comes, so that a kill loses none.
-            PointQueue::Taken taken = queue.take(spool ? 1 : away ? 0 : batchLimit - held.size(), nextWrite);
+            PointQueue::Taken taken = spool ? queue.take(batchLimit, nextWrite, 1)
+                                            : queue.take(away ? 0 : batchLimit - held.size(), nextWrite);
             hold(taken);
             if (taken.stopRequested) return finish();
             // A full batch or queue goes at once while the database writes: a replay's points
