@@ -1,4 +1,5 @@
 // The outlets that speak HTTP (--metrics, --influx): a build with cpp-httplib.
+#include <algorithm>
 #include <cstdlib>
 
 #include "readings/channel_decoder.hpp"
@@ -52,7 +53,11 @@ bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, P
         problem = "Cannot use the spool folder " + consoleSafe(spoolFolder) + ": " + reason;
         return false;
     }
-    auto outlet = std::make_unique<InfluxOutlet>();
+    // With a spool the queue in memory only bridges a write under way (the courier is busy
+    // while the database answers): the spool's bound is the one that counts.
+    auto outlet = std::make_unique<InfluxOutlet>(
+        InfluxOutlet::ConsoleLines{}, spoolFolder.empty() ? InfluxOutlet::defaultQueueLimit
+                                                          : std::max(InfluxOutlet::defaultQueueLimit, commandLine.spoolMax));
     InfluxOutlet* influx = outlet.get();
     prepared.outlet = std::move(outlet);
     prepared.start = [influx, target, spoolFolder, limit = commandLine.spoolMax](std::string& why) {
