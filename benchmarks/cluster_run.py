@@ -172,9 +172,17 @@ def main():
         except TestFailure:
             pass
         drained = time.monotonic() - drain_start
+        # The count above is a lower bound (a recording may still have rows to write): the
+        # stream has ended once nothing more arrives for 5 s.
+        last_count = -1
+        while received_count() != last_count:
+            last_count = received_count()
+            time.sleep(5)
         for logger in loggers:
             logger.process.terminate()
         statuses = [logger.process.wait(120) for logger in loggers]
+        sent = {logger.index: line_count(logger.csv) - 1 for logger in loggers}
+        total = sum(sent.values())
         stop_process(subscriber)
         received_file.close()
         with open(received_path, "rb") as stream:
