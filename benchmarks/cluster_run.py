@@ -25,6 +25,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -107,6 +108,8 @@ def main():
     parser.add_argument("--span", type=float, default=180.0)
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
+    # A SIGTERM ends the run through its clean-up: the loggers, the cluster, the database.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("cluster_run.py: ended by SIGTERM"))
     missing = rabbitmq_missing()
     if missing:
         sys.exit("cluster_run.py: %s" % missing)
@@ -158,6 +161,9 @@ def main():
         # SIGTERM. How long the backlog takes says how far the cluster was behind.
         for logger in loggers:
             stop_process(logger.simulator)
+            # Its pseudo-terminal's number may soon belong to another program's: the logger,
+            # waiting for its port, must not open that one.
+            os.remove(os.path.join(logger.folder, "port", "dev", logger.port))
         time.sleep(1.0)
         sent = {logger.index: line_count(logger.csv) - 1 for logger in loggers}
         total = sum(sent.values())
