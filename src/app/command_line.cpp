@@ -72,6 +72,8 @@ std::string combinationProblem(const CommandLine& line, bool noWindow) {
     if ((line.webCertFile || line.webKeyFile) && !line.webAddress) return "--web-cert and --web-key need --web [HOST:]PORT";
     if (line.webCertFile && !line.webKeyFile) return "--web-cert needs --web-key FILE, its private key";
     if (line.webKeyFile && !line.webCertFile) return "--web-key needs --web-cert FILE, its certificate";
+    if (line.spoolFolder && !line.publishUrl && !line.influxUrl) return "--spool needs --publish URL or --influx URL";
+    if (line.spoolMaxText && !line.spoolFolder) return "--spool-max needs --spool DIR";
     if (!noWindow) return "";
     if (line.picturesFolder) return "--pictures is for the window: --no-window saves no pictures";
     if (line.recordingsFolder) return "--recordings is for the window's W key: --no-window records to --record FILE";
@@ -90,6 +92,17 @@ std::optional<unsigned> replaySpeedOf(const std::string& text) {
     const unsigned speed = static_cast<unsigned>(std::stoul(text));
     if (speed < 1 || speed > 1000) return std::nullopt;
     return speed;
+}
+
+// The bound of --spool-max: a whole number of readings from 1 to 100,000,000, digits only.
+std::optional<std::size_t> spoolMaxOf(const std::string& text) {
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return std::nullopt;
+    const std::size_t readings = std::stoul(text);
+    if (readings < 1 || readings > 100000000) return std::nullopt;
+    return readings;
 }
 
 }  // namespace
@@ -142,6 +155,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv, int first, bool 
     if (line.speedText) {  // after what the options allow together: "--speed needs --replay" comes first
         if (auto problem = optionValueProblem("--speed", *line.speedText)) return refused(*problem);
         line.replaySpeed = *replaySpeedOf(*line.speedText);
+    }
+    if (line.spoolMaxText) {
+        const std::optional<std::size_t> readings = spoolMaxOf(*line.spoolMaxText);
+        if (!readings)
+            return refused("--spool-max takes a number of readings from 1 to 100000000, not '" +
+                           consoleSafe(*line.spoolMaxText) + "'");
+        line.spoolMax = *readings;
     }
     if (noWindow) line.action = CommandAction::RunLogger;
     return line;

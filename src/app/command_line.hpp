@@ -4,6 +4,7 @@
 // print and end.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct CommandLine {
     std::optional<std::string> webKeyFile;        // --web-key FILE
     std::optional<std::string> picturesFolder;    // --pictures DIR: where P saves the window
     std::vector<SettingsFileName> configFiles;    // --config FILE, each in order; a later file's keys win
+    std::optional<std::string> spoolFolder;       // --spool DIR: unacknowledged readings on disk
+    std::optional<std::string> spoolMaxText;      // --spool-max N as given
+    std::size_t spoolMax = 1000000;               // --spool-max N: readings the spool keeps
     std::string problem;                    // why the command line was refused
 };
 

@@ -1,13 +1,15 @@
 // The outlets that speak HTTP (--metrics, --influx, --web): a build with cpp-httplib.
+#include <algorithm>
 #include <cstdlib>
 
 #include "readings/channel_decoder.hpp"
 #include "outlets/influx_outlet.hpp"
+#include "spool/reading_spool.hpp"
+#include "text/console_text.hpp"
 #include "outlets/metrics_outlet.hpp"
 #include "measure/limit_band.hpp"
 #include "app/outlet_factories.hpp"
 #include "readings/reading_assembler.hpp"
-#include "text/console_text.hpp"
 #include "web/web_access.hpp"
 #include "web/web_outlet.hpp"
 
@@ -49,10 +51,21 @@ bool prepareInfluxOutlet(const CommandLine& commandLine, const OutletContext&, P
         problem = "this build of tqr350 cannot write to https:// databases: its cpp-httplib has no OpenSSL";
         return false;
     }
-    auto outlet = std::make_unique<InfluxOutlet>();
+    const std::string spoolFolder = commandLine.spoolFolder.value_or("");
+    std::string reason;
+    if (!spoolFolder.empty() && !ReadingSpool::checkFolder(spoolFolder, influxSpoolFile, reason)) {
+        problem = "Cannot use the spool folder " + consoleSafe(spoolFolder) + ": " + reason;
+        return false;
+    }
+    // With a spool the queue in memory only bridges a write under way (the courier is busy
+    // while the database answers): the spool's bound is the one that counts.
+    auto outlet = std::make_unique<InfluxOutlet>(
+        InfluxOutlet::ConsoleLines{}, spoolFolder.empty() ? InfluxOutlet::defaultQueueLimit
+                                                          : std::max(InfluxOutlet::defaultQueueLimit, commandLine.spoolMax));
     InfluxOutlet* influx = outlet.get();
     prepared.outlet = std::move(outlet);
-    prepared.start = [influx, target](std::string&) {
+    prepared.start = [influx, target, spoolFolder, limit = commandLine.spoolMax](std::string& why) {
+        if (!spoolFolder.empty() && !influx->useSpool(spoolFolder, limit, why)) return false;
         influx->start(target);
         return true;
     };

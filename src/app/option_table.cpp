@@ -76,7 +76,8 @@ const std::vector<OptionSpec> options = {
 
     {"--publish", nullptr, "URL", "a URL", K::Value, G::Publishing, 17,
      {"mqtt://[USER@]HOST[:PORT]/PREFIX (port 1883) or mqtts://...",
-      "(TLS, port 8883); \"online\"/\"offline\" go to PREFIX/status"},
+      "(TLS, port 8883); \"online\"/\"offline\" go to PREFIX/status;",
+      "HOST[:PORT] may be a list HOST1,HOST2:PORT,... to fail over"},
      &L::publishUrl},
     {"--mqtt-ca", nullptr, "FILE", "a file name", K::Value, G::Publishing, 28,
      {"the broker's CA certificate (mqtts://) in place of", "the system's CA certificates"}, &L::mqttCaFile},
@@ -93,6 +94,14 @@ const std::vector<OptionSpec> options = {
      {"also announce the four channels to Home Assistant", "(retained configs under homeassistant/sensor/);",
       "needs --port NAME"},
      nullptr},
+
+    {"--spool", nullptr, "DIR", "a folder name", K::Value, G::Publishing, 28,
+     {"keep the readings not yet acknowledged (by the", "broker, or the database of --influx) in a file",
+      "in DIR, sent in order when the link is back, after", "a restart too"},
+     &L::spoolFolder},
+    {"--spool-max", nullptr, "N", "a number of readings", K::Value, G::Publishing, 28,
+     {"readings the spool keeps, the oldest dropped past", "it (1000000: about 2 h 45 min at 100 a second)"},
+     &L::spoolMaxText},
 
     {"--metrics", nullptr, "[HOST:]PORT", "[HOST:]PORT", K::Value, G::Metrics, 28,
      {"serve the last values, the port's state and the", "counts of readings and errors (host 127.0.0.1)"},

@@ -16,6 +16,8 @@ bool preparePublisherOutlet(const CommandLine& commandLine, const OutletContext&
     options.passwordFile = commandLine.mqttPasswordFile.value_or("");
     options.certFile = commandLine.mqttCertFile.value_or("");
     options.keyFile = commandLine.mqttKeyFile.value_or("");
+    options.spoolFolder = commandLine.spoolFolder.value_or("");
+    options.spoolLimit = commandLine.spoolMax;
     if (commandLine.haDiscovery && commandLine.portName) {
         const serial_io::PortLocations locations = context.locations ? *context.locations : serial_io::PortLocations{};
         options.discoveryFor = InstrumentIdentity{

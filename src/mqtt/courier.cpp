@@ -12,6 +12,7 @@
 #include "mqtt/courier_network.hpp"
 #include "mqtt/link_reasons.hpp"
 #include "mqtt/socket_calls.hpp"
+#include "spool/reading_spool.hpp"
 
 namespace {
 
@@ -25,11 +26,18 @@ constexpr const char* offlineText = "offline";
 
 std::string secondsText(std::chrono::seconds time) { return std::to_string(time.count()) + " s"; }
 
+// What an alarm or a reading without a spool has in place of a spool number.
+constexpr std::uint64_t notSpooled = ~std::uint64_t{0};
+// The spool reaches the disk this often: what a power cut may lose (a kill loses nothing).
+constexpr auto spoolSyncEvery = std::chrono::seconds(1);
+// Readings moved from the inbox into the spool at once.
+constexpr std::size_t spoolIntake = 1000;
+
 }  // namespace
 
 Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
                  std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges,
-                 std::atomic<bool>* deliveredAll, bool waitWhileAcknowledged)
+                 std::atomic<bool>* deliveredAll, bool waitWhileAcknowledged, ReadingSpool* spool)
     : client(client),
       inbox(inbox),
       target(std::move(target)),
@@ -41,7 +49,10 @@ Courier::Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, st
       console(std::move(console)),
       gauges(gauges),
       deliveredAll(deliveredAll),
-      waitWhileAcknowledged(waitWhileAcknowledged) {}
+      waitWhileAcknowledged(waitWhileAcknowledged),
+      spool(spool) {
+    if (this->target.brokers.empty()) this->target.brokers.push_back({this->target.host, this->target.port});
+}
 
 void Courier::run() {
     attempt();
@@ -52,12 +63,13 @@ void Courier::run() {
             attempt();
             continue;
         }
-        PublisherInbox::Batch batch = inbox.take(room(), nextDeadline(now));
+        PublisherInbox::Batch batch = inbox.take(spool ? spoolIntake : room(), nextDeadline(now));
         droppedWhileAway += batch.droppedWhileAway;
         droppedBehind += batch.droppedBehind;
         readingsWaiting = batch.readingsLeft;
         for (const CourierEvent& event : batch.events) handle(event);
-        handOver(batch.readings);
+        if (spool) spoolAndHandOver(batch.readings);
+        else handOver(batch.readings);
         // After the news, so that a connect that has just failed is not taken for a silent one.
         if (phase == Phase::running && link == Link::Connecting && !silent && network.joinable() &&
             Clock::now() >= connectDeadline) {
@@ -69,6 +81,7 @@ void Courier::run() {
     finish();
     showGauges();
     joinNetwork();
+    if (spool) keepSpool(Clock::time_point::max());
     mosquitto_destroy(client);
 }
 
@@ -138,7 +151,7 @@ void Courier::handle(const CourierEvent& event) {
         int messageId = 0;
         const int code = mosquitto_publish(client, &messageId, alarmsTopic.c_str(), static_cast<int>(event.text.size()),
                                            event.text.data(), 1, false);
-        if (code == MOSQ_ERR_SUCCESS || code == MOSQ_ERR_NO_CONN) inFlight.insert(messageId);
+        if (code == MOSQ_ERR_SUCCESS || code == MOSQ_ERR_NO_CONN) inFlight[messageId] = notSpooled;
         else say("MQTT: an alarm was not published: " + withoutFinalStop(mosquitto_strerror(code)));
         break;
     }
@@ -161,7 +174,9 @@ void Courier::handle(const CourierEvent& event) {
     case CourierEvent::Kind::Delivered:
         if (phase >= Phase::sayingOffline && event.code == offlineMessageId) {
             if (phase == Phase::sayingOffline) phase = Phase::offlineDelivered;
-        } else if (inFlight.erase(event.code) > 0) {
+        } else if (const auto found = inFlight.find(event.code); found != inFlight.end()) {
+            if (spool && found->second != notSpooled) spool->acknowledge(found->second);
+            inFlight.erase(found);
             if (inFlight.empty()) holdNew = false;
             // A replay's end: the queue drains while the broker keeps acknowledging.
             if (phase == Phase::draining && waitWhileAcknowledged) phaseDeadline = Clock::now() + drainBudget;
@@ -193,6 +208,7 @@ void Courier::becomeOnline() {
     awayAnnounced = false;
     lastFailure.clear();
     retryDelay = firstRetryDelay;
+    failedInARow = 0;
     say("MQTT: connected to " + target.hostAndPort());
     reportDropped();
     // Retained, so a broker that lost them (restarted without persistence) has them again.
@@ -220,12 +236,38 @@ void Courier::linkDown(int code, int systemError) {
     if (silent) lastFailure = "the broker did not answer within " + secondsText(connectTimeout);
     else if (!tlsEnd.empty()) lastFailure = tlsEnd;
     else lastFailure = linkFailureReason(code, systemError, refusal, libraryError, target.host);
+    // With a list, the next broker is tried at once, and the list waits the growing delay
+    // only once every broker has failed in a row; each broker's failure is said on the first
+    // round after a success, and nothing more until one answers.
+    const std::string lostLine =
+        "MQTT: " + (onlineThisAttempt ? "connection lost: " + lastFailure : withTheBroker(lastFailure));
+    ++failedInARow;
+    const bool roundOver = failedInARow % target.brokers.size() == 0;
     if (!awayAnnounced) {
-        say("MQTT: " + (onlineThisAttempt ? "connection lost: " + lastFailure : withTheBroker(lastFailure)) + "; retrying");
-        awayAnnounced = true;
+        nextBroker();
+        say(lostLine + nextStep());
+        awayAnnounced = roundOver;
+    } else {
+        nextBroker();
+    }
+    if (!roundOver) {
+        retryAt = Clock::now();
+        return;
     }
     retryAt = Clock::now() + retryDelay;
     retryDelay = std::min(retryDelay * 2, std::chrono::duration_cast<std::chrono::seconds>(longestRetryDelay));
+}
+
+void Courier::nextBroker() {
+    brokerIndex = (brokerIndex + 1) % target.brokers.size();
+    target.host = target.brokers[brokerIndex].host;
+    target.port = target.brokers[brokerIndex].port;
+}
+
+// After a failure, with the next broker already chosen.
+std::string Courier::nextStep() const {
+    if (target.brokers.size() == 1) return "; retrying";
+    return "; trying the broker at " + target.hostAndPort();
 }
 
 // The network thread ends after its connection: at once after a failure, the goodbye or a
@@ -241,20 +283,49 @@ std::size_t Courier::room() const {
 
 Courier::Clock::time_point Courier::nextDeadline(Clock::time_point now) const {
     if (phase != Phase::running) return phaseDeadline;
-    if (link == Link::Away) return retryAt;
-    if (link == Link::Connecting && !silent) return connectDeadline;
-    return now + std::chrono::hours(1);
+    // Spooled readings that the library has room for go on at once.
+    if (spool && link == Link::Online && spool->unsent() > 0 && room() > 0) return now;
+    Clock::time_point deadline = now + std::chrono::hours(1);
+    if (link == Link::Away) deadline = retryAt;
+    else if (link == Link::Connecting && !silent) deadline = connectDeadline;
+    // The spool's sync is due once a second.
+    return spool ? std::min(deadline, nextSpoolSync) : deadline;
 }
 
 void Courier::handOver(const std::vector<std::string>& readings) {
-    for (const std::string& payload : readings) {
-        int messageId = 0;
-        const int code = mosquitto_publish(client, &messageId, readingsTopic.c_str(), static_cast<int>(payload.size()),
-                                           payload.data(), 1, false);
-        // Without a connection the library keeps the message and sends it after the next one.
-        if (code == MOSQ_ERR_SUCCESS || code == MOSQ_ERR_NO_CONN) inFlight.insert(messageId);
-        else say("MQTT: a reading was not published: " + withoutFinalStop(mosquitto_strerror(code)));
+    for (const std::string& payload : readings) publishReading(payload, notSpooled);
+}
+
+void Courier::publishReading(const std::string& payload, std::uint64_t spoolNumber) {
+    int messageId = 0;
+    const int code = mosquitto_publish(client, &messageId, readingsTopic.c_str(), static_cast<int>(payload.size()),
+                                       payload.data(), 1, false);
+    // Without a connection the library keeps the message and sends it after the next one.
+    if (code == MOSQ_ERR_SUCCESS || code == MOSQ_ERR_NO_CONN) inFlight[messageId] = spoolNumber;
+    else say("MQTT: a reading was not published: " + withoutFinalStop(mosquitto_strerror(code)));
+}
+
+// With a spool every reading goes to the disk as it comes, and the oldest not yet taken go to
+// the library as there is room; an acknowledgement marks it done in the spool.
+void Courier::spoolAndHandOver(const std::vector<std::string>& readings) {
+    for (const std::string& payload : readings) droppedFromSpool += spool->append(payload);
+    for (const ReadingSpool::Entry& entry : spool->takeToSend(room())) publishReading(entry.payload, entry.number);
+    readingsWaiting += spool->unsent();
+    keepSpool(Clock::now());
+}
+
+// The spool's changes into the file, and to the disk once a second (and at the end).
+void Courier::keepSpool(Clock::time_point now) {
+    std::string problem;
+    bool written = true;
+    if (now >= nextSpoolSync) {
+        written = spool->syncToDisk(problem);
+        nextSpoolSync = (now == Clock::time_point::max() ? Clock::now() : now) + spoolSyncEvery;
+    } else {
+        written = spool->commit(problem);
     }
+    if (!written && !spoolFailing) say("MQTT: the spool is failing: " + problem);
+    spoolFailing = !written;
 }
 
 void Courier::publishStatus(const char* text, int* messageId) {
@@ -297,18 +368,29 @@ bool Courier::stopStep(Clock::time_point now) {
 }
 
 void Courier::reportDropped() {
+    if (droppedFromSpool > 0)
+        say("MQTT: " + readingsCount(droppedFromSpool) + " dropped: the spool " + spool->path() + " holds at most " +
+            std::to_string(spool->capacity()));
     if (droppedWhileAway > 0)
         say("MQTT: " + readingsCount(droppedWhileAway) + " dropped: more than " + std::to_string(queueLimit) +
             " were waiting to be sent while the broker was not connected");
     if (droppedBehind > 0)
         say("MQTT: " + readingsCount(droppedBehind) + " dropped: more than " + std::to_string(queueLimit) +
             " were waiting, the broker took them slower than they came");
-    if ((droppedWhileAway > 0 || droppedBehind > 0) && deliveredAll) *deliveredAll = false;
-    droppedWhileAway = droppedBehind = 0;
+    if ((droppedWhileAway > 0 || droppedBehind > 0 || droppedFromSpool > 0) && deliveredAll) *deliveredAll = false;
+    droppedWhileAway = droppedBehind = droppedFromSpool = 0;
 }
 
 void Courier::finish() {
     reportDropped();
+    if (spool) {
+        // Kept for the next start, acknowledged or not: the library's hands are empty then.
+        if (spool->pending() == 0) return;
+        if (deliveredAll) *deliveredAll = false;
+        say("MQTT: " + readingsCount(spool->pending()) + " kept in the spool " + spool->path() +
+            " to be sent at the next start");
+        return;
+    }
     const std::size_t undelivered = readingsWaiting + inFlight.size();
     if (undelivered == 0) return;
     if (deliveredAll) *deliveredAll = false;

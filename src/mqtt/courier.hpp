@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <string>
 #include <thread>
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "mqtt/console_line.hpp"
@@ -16,6 +17,7 @@
 #include "mqtt/publisher_inbox.hpp"
 
 struct mosquitto;
+class ReadingSpool;
 
 // Readings in the library's hands at once; the rest wait in the inbox, under its bound.
 inline constexpr std::size_t handOverWindow = 20;
@@ -30,9 +32,12 @@ public:
     // gauges: where the link's state is shown; may be null. deliveredAll: set false when a
     // reading is dropped or left undelivered; may be null. waitWhileAcknowledged: a stop
     // waits for the queued readings as long as the broker goes on acknowledging them.
+    // spool: where the readings wait until acknowledged, on disk (reading_spool.hpp); null:
+    // in the inbox only.
     Courier(mosquitto* client, PublisherInbox& inbox, MqttTarget target, std::size_t queueLimit,
             std::vector<RetainedMessage> announcements, ConsoleLineSink console, PublisherGauges* gauges = nullptr,
-            std::atomic<bool>* deliveredAll = nullptr, bool waitWhileAcknowledged = false);
+            std::atomic<bool>* deliveredAll = nullptr, bool waitWhileAcknowledged = false,
+            ReadingSpool* spool = nullptr);
 
     // Until a Stop event and the clean end after it; destroys the client.
     void run();
@@ -57,6 +62,11 @@ private:
     std::size_t room() const;
     Clock::time_point nextDeadline(Clock::time_point now) const;
     void handOver(const std::vector<std::string>& readings);
+    void spoolAndHandOver(const std::vector<std::string>& readings);
+    void keepSpool(Clock::time_point now);
+    void publishReading(const std::string& payload, std::uint64_t spoolNumber);
+    void nextBroker();
+    std::string nextStep() const;
     void publishStatus(const char* text, int* messageId);
     bool stopStep(Clock::time_point now);
     void reportDropped();
@@ -65,7 +75,7 @@ private:
 
     mosquitto* const client;
     PublisherInbox& inbox;
-    const MqttTarget target;
+    MqttTarget target;  // host and port: the broker of the list in use
     const std::size_t queueLimit;
     const std::string readingsTopic;
     const std::string statusTopic;
@@ -75,6 +85,7 @@ private:
     PublisherGauges* const gauges;
     std::atomic<bool>* const deliveredAll;
     const bool waitWhileAcknowledged;
+    ReadingSpool* const spool;
 
     Link link = Link::Connecting;
     std::thread network;                 // runs the library's network loop for one connection
@@ -91,7 +102,13 @@ private:
     int lostCode = 0;          // why the library dropped the last connection (MOSQ_ERR_...)
     int lostError = 0;
 
-    std::unordered_set<int> inFlight;  // readings handed over and not yet acknowledged
+    std::size_t brokerIndex = 0;      // which of target.brokers is in use
+    std::size_t failedInARow = 0;     // connects that failed since the last success
+    // Readings (and alarms) handed over and not yet acknowledged: their spool numbers.
+    std::unordered_map<int, std::uint64_t> inFlight;
+    std::size_t droppedFromSpool = 0;
+    Clock::time_point nextSpoolSync;
+    bool spoolFailing = false;
     bool holdNew = false;
     std::size_t readingsWaiting = 0;
     std::size_t droppedWhileAway = 0;

@@ -125,7 +125,19 @@ bool parsePublishUrl(const std::string& url, MqttTarget& target, std::string& pr
         target.user = userInfo;
         authority = authority.substr(at + 1);
     }
-    if (!parseHostAndPort(authority, target, problem)) return false;
+    // A list of brokers to fail over to: the same user, TLS and prefix for each.
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = authority.find(',', from);
+        const std::string one = authority.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        MqttTarget parsed;
+        parsed.port = target.port;
+        if (!parseHostAndPort(one, parsed, problem)) return false;
+        target.brokers.push_back({parsed.host, parsed.port});
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    target.host = target.brokers.front().host;
+    target.port = target.brokers.front().port;
 
     while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
     if (prefix.empty()) {

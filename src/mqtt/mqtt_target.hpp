@@ -3,15 +3,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The environment variable that may hold the broker's password (a URL must not).
 inline constexpr const char* passwordVariable = "TQR350_MQTT_PASSWORD";
+
+// One broker of a URL's list.
+struct BrokerAddress {
+    std::string host;
+    int port = 1883;
+};
 
 // The broker and topics of a publish URL.
 struct MqttTarget {
     bool tls = false;    // mqtts://
     std::string host;    // a name or an address; an IPv6 address without its brackets
     int port = 1883;     // 1883 for mqtt://, 8883 for mqtts:// unless the URL names one
+    // Every broker the URL names, in its order (HOST1[:PORT],HOST2[:PORT],...); host and
+    // port are the one in use, the first at the start.
+    std::vector<BrokerAddress> brokers;
     std::string user;    // empty: none
     std::string prefix;  // the topic prefix: never empty, no trailing '/', no '+' or '#'
 
@@ -22,7 +32,7 @@ struct MqttTarget {
     std::string hostAndPort() const;
 };
 
-// Reads mqtt://[USER@]HOST[:PORT]/PREFIX or mqtts://[USER@]HOST[:PORT]/PREFIX (the scheme in
+// Reads mqtt://[USER@]HOST[:PORT][,HOST[:PORT]...]/PREFIX or mqtts://[USER@]HOST[:PORT]/PREFIX (the scheme in
 // any case; HOST may be an IPv6 address in brackets). Returns false with the reason in
 // problem when the URL has another scheme, no host, a port that is not 1 to 65535, a
 // password (USER:PASSWORD@), no prefix, '+' or '#' in the prefix, a prefix that begins with

@@ -3,6 +3,7 @@
 #include "mqtt/credential_files.hpp"
 #include "mqtt/ha_discovery.hpp"
 #include "mqtt/platform_credentials.hpp"
+#include "spool/reading_spool.hpp"
 #include "text/console_text.hpp"
 
 bool preparePublishing(const PublishOptions& options, const char* passwordFromEnvironment, PublishSetup& setup,
@@ -81,5 +82,12 @@ bool preparePublishing(const PublishOptions& options, const char* passwordFromEn
     }
     if (options.discoveryFor) setup.announcements = discoveryConfigs(setup.target, *options.discoveryFor);
     setup.queueLimit = options.queueLimit;
+    if (!options.spoolFolder.empty() &&
+        !ReadingSpool::checkFolder(options.spoolFolder, publisherSpoolFile, reason)) {
+        problem = "Cannot use the spool folder " + consoleEcho(options.spoolFolder) + ": " + reason;
+        return false;
+    }
+    setup.spoolFolder = options.spoolFolder;
+    setup.spoolLimit = options.spoolLimit;
     return true;
 }

@@ -13,6 +13,12 @@
 
 // Readings kept while the broker is away; past it the oldest are dropped.
 inline constexpr std::size_t defaultReadingQueueLimit = 10000;
+// Readings a spool on disk keeps (--spool-max): about 2 h 45 min at 100 a second, about
+// 150 MB of disk.
+inline constexpr std::size_t defaultSpoolLimit = 1000000;
+
+// The publisher's file in the spool folder.
+inline constexpr const char* publisherSpoolFile = "mqtt-readings.spool";
 
 // The publishing options of the command line.
 struct PublishOptions {
@@ -23,6 +29,8 @@ struct PublishOptions {
     std::string keyFile;       // --mqtt-key FILE, its private key; both or neither
     std::optional<InstrumentIdentity> discoveryFor;  // --ha-discovery: the instrument it announces
     std::size_t queueLimit = defaultReadingQueueLimit;
+    std::string spoolFolder;  // --spool DIR; empty: no spool
+    std::size_t spoolLimit = defaultSpoolLimit;
 };
 
 // Everything the publisher needs, checked.
@@ -39,6 +47,9 @@ struct PublishSetup {
     // A replay's publisher: the stop waits for the queued readings while the broker goes on
     // acknowledging them, not only 2 s.
     bool waitWhileAcknowledged = false;
+    // The readings not yet acknowledged are kept on disk here (reading_spool.hpp); empty: none.
+    std::string spoolFolder;
+    std::size_t spoolLimit = defaultSpoolLimit;
 };
 
 // Checks the options and reads the password: from the first line of passwordFile (its line

@@ -18,6 +18,7 @@
 #include "mqtt/mqtt_client_setup.hpp"
 #include "mqtt/publisher_inbox.hpp"
 #include "mqtt/reading_json.hpp"
+#include "spool/reading_spool.hpp"
 
 namespace {
 
@@ -47,6 +48,17 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
         }
     }
 
+    std::unique_ptr<ReadingSpool> newSpool;
+    ReadingSpool::Recovery recovery;
+    if (!setup.spoolFolder.empty()) {
+        newSpool = std::make_unique<ReadingSpool>();
+        std::string reason;
+        if (!newSpool->open(setup.spoolFolder, publisherSpoolFile, setup.spoolLimit, recovery, reason)) {
+            problem = "Cannot use the spool folder " + consoleEcho(setup.spoolFolder) + ": " + reason;
+            return false;
+        }
+    }
+
     auto newInbox = std::make_unique<PublisherInbox>(setup.queueLimit, setup.gauges);
     mosquitto* client = mosquitto_new(nullptr, true, newInbox.get());
     if (!client) {
@@ -72,13 +84,20 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
     setCourierCallbacks(client);
 
     if (!setup.notice.empty()) console(setup.notice);
+    if (recovery.tornBytes > 0)
+        console("MQTT: a torn record at the end of the spool " + newSpool->path() + " (" +
+                std::to_string(recovery.tornBytes) + " bytes, from a write cut short) was skipped");
+    if (recovery.pending > 0)
+        console("MQTT: " + readingsCount(recovery.pending) + " from the spool " + newSpool->path() +
+                " go out first");
     nextSequence = 1;
     everythingDelivered = true;
     try {
         courier = std::thread([client, box = newInbox.get(), target, limit = setup.queueLimit,
                                announcements = setup.announcements, sink = console, gauges = setup.gauges,
-                               delivered = &everythingDelivered, waitAtEnd = setup.waitWhileAcknowledged] {
-            Courier(client, *box, target, limit, announcements, sink, gauges, delivered, waitAtEnd).run();
+                               delivered = &everythingDelivered, waitAtEnd = setup.waitWhileAcknowledged,
+                               spooled = newSpool.get()] {
+            Courier(client, *box, target, limit, announcements, sink, gauges, delivered, waitAtEnd, spooled).run();
         });
     } catch (const std::system_error& failure) {
         problem = std::string("Cannot start publishing: ") + failure.what();
@@ -86,6 +105,7 @@ bool ReadingPublisher::start(const PublishSetup& setup, std::string& problem) {
         return false;
     }
     inbox = std::move(newInbox);
+    spool = std::move(newSpool);
     return true;
 }
 
@@ -107,6 +127,7 @@ void ReadingPublisher::stop() {
     inbox->addEvent({CourierEvent::Kind::Stop, 0, 0, {}});
     courier.join();
     inbox.reset();
+    spool.reset();
 }
 
 bool startPublishing(ReadingPublisher& publisher, const PublishOptions& options, std::string& problem) {

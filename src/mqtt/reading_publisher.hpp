@@ -62,6 +62,7 @@
 #include "mqtt/publish_setup.hpp"
 
 class PublisherInbox;
+class ReadingSpool;
 
 class ReadingPublisher {
 public:
@@ -74,7 +75,8 @@ public:
     // setup.caFile or the system's CA store, the client's certificate) and starts connecting in the background. Returns
     // false with a reason in problem (ready to follow "Error: ") when the library refuses the
     // setup; a broker that cannot be reached is no error (it is retried and reported on the
-    // console). Says setup.notice on the console first.
+    // console). Says setup.notice on the console first. With setup.spoolFolder, opens the
+    // spool there (false when it cannot be written) and says what it found.
     bool start(const PublishSetup& setup, std::string& problem);
 
     bool isPublishing() const { return courier.joinable(); }
@@ -103,6 +105,7 @@ public:
 private:
     ConsoleLineSink console;
     std::unique_ptr<PublisherInbox> inbox;
+    std::unique_ptr<ReadingSpool> spool;  // the courier's while it runs
     std::thread courier;
     std::uint64_t nextSequence = 1;  // "seq" of the next reading
     std::atomic<bool> everythingDelivered{true};

@@ -208,7 +208,17 @@ void ReadingSubscriber::run() {
                       std::to_string(connectTimeout.count()) + " s",
                   0});
         else lostOrFailed(code, systemError);
-        if (connected) retryDelay = firstRetryDelay;
+        if (connected) {
+            retryDelay = firstRetryDelay;
+            failedInARow = 0;
+        }
+        // A list of brokers: the next at once, the growing wait once each has failed in a row.
+        if (target.brokers.size() > 1) {
+            brokerIndex = (brokerIndex + 1) % target.brokers.size();
+            target.host = target.brokers[brokerIndex].host;
+            target.port = target.brokers[brokerIndex].port;
+            if (++failedInARow % target.brokers.size() != 0) continue;
+        }
         const Clock::time_point retryAt = Clock::now() + retryDelay;
         retryDelay = std::min<Clock::duration>(retryDelay * 2, longestRetryDelay);
         while (!stopping && Clock::now() < retryAt) std::this_thread::sleep_for(std::chrono::milliseconds(loopWaitMilliseconds));

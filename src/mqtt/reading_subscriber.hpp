@@ -71,7 +71,9 @@ private:
 
     const std::size_t payloadLimit;
     const std::size_t queueLimit;
-    MqttTarget target;
+    MqttTarget target;  // host and port: the broker of the list in use
+    std::size_t brokerIndex = 0;
+    std::size_t failedInARow = 0;
     mosquitto* client = nullptr;
     std::thread network;
     std::atomic<bool> stopping{false};

@@ -13,6 +13,7 @@
 #include "text/counted_text.hpp"
 #include "outlets/epoch_time_text.hpp"
 #include "outlets/line_protocol.hpp"
+#include "spool/reading_spool.hpp"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr std::size_t batchLimit = 5000;  // points in one request
 constexpr time_t connectTimeoutSeconds = 2;
 constexpr time_t transferTimeoutSeconds = 5;
 constexpr std::size_t shownReasonLength = 120;
+constexpr auto spoolSyncEvery = std::chrono::seconds(1);  // what a power cut may lose
 
 void printLine(const std::string& line) {
     const std::string whole = line + "\n";
@@ -98,21 +100,26 @@ std::string readingsCount(std::size_t count) {
 
 class Courier {
 public:
+    // spool: where the points wait until written (reading_spool.hpp); null: the queue only.
     Courier(const InfluxTarget& target, PointQueue& points, InfluxOutlet::ConsoleLines& lines,
-            std::atomic<bool>& everythingWritten)
-        : writer(target), where(target.hostAndPort()), queue(points), console(lines), allWritten(everythingWritten) {}
+            std::atomic<bool>& everythingWritten, ReadingSpool* spool)
+        : writer(target), where(target.hostAndPort()), queue(points), console(lines), allWritten(everythingWritten),
+          spool(spool) {}
 
     void run() {
         Clock::time_point nextWrite = Clock::now() + batchInterval;
         for (;;) {
             // While the database is away the failed batch is all the courier holds: the
-            // readings since wait in the queue, within its limit, the newest kept.
-            PointQueue::Taken taken = queue.take(away ? 0 : batchLimit - held.size(), nextWrite);
+            // readings since wait in the queue, within its limit, the newest kept. With a
+            // spool each point goes to the disk as it comes, so that a kill loses none.
+            PointQueue::Taken taken = spool ? queue.take(batchLimit, nextWrite, 1)
+                                            : queue.take(away ? 0 : batchLimit - held.size(), nextWrite);
             hold(taken);
             if (taken.stopRequested) return finish();
             // A full batch or queue goes at once while the database writes: a replay's points
-            // come faster than a batch a second.
-            const bool writeNow = (taken.full || held.size() >= batchLimit) && !away;
+            // come faster than a batch a second, and so does a spool's backlog.
+            const bool backlog = spool && held.size() >= batchLimit;
+            const bool writeNow = (taken.full || held.size() >= batchLimit || backlog) && !away;
             if (Clock::now() < nextWrite && !writeNow) continue;
             nextWrite = Clock::now() + (writeHeld() ? batchInterval : retryDelay());
         }
@@ -122,8 +129,29 @@ private:
     void hold(PointQueue::Taken& taken) {
         droppedWhileAway += taken.droppedWhileAway;
         droppedBehind += taken.droppedBehind;
-        held.insert(held.end(), std::make_move_iterator(taken.points.begin()),
-                    std::make_move_iterator(taken.points.end()));
+        if (!spool) {
+            held.insert(held.end(), std::make_move_iterator(taken.points.begin()),
+                        std::make_move_iterator(taken.points.end()));
+            return;
+        }
+        for (const std::string& point : taken.points) droppedFromSpool += spool->append(point);
+        if (!away)
+            for (ReadingSpool::Entry& entry : spool->takeToSend(batchLimit - held.size())) {
+                held.push_back(std::move(entry.payload));
+                heldNumbers.push_back(entry.number);
+            }
+        keepSpool(false);
+    }
+
+    // The spool's changes into the file, and to the disk once a second (and at the end).
+    void keepSpool(bool atEnd) {
+        std::string problem;
+        const Clock::time_point now = Clock::now();
+        const bool sync = atEnd || now >= nextSync;
+        if (sync) nextSync = now + spoolSyncEvery;
+        const bool written = sync ? spool->syncToDisk(problem) : spool->commit(problem);
+        if (!written && !spoolFailing) console("InfluxDB: the spool is failing: " + problem);
+        spoolFailing = !written;
     }
 
     // True when the batch left (written or refused): the next goes after the usual interval.
@@ -150,6 +178,12 @@ private:
         lastReason.clear();
         nextDelay = std::chrono::seconds(1);
         held.clear();
+        if (spool) {
+            for (const std::uint64_t number : heldNumbers) spool->acknowledge(number);
+            heldNumbers.clear();
+            PointQueue::Taken none;
+            hold(none);  // the next batch from the spool, for a backlog to go at once
+        }
         return true;
     }
 
@@ -162,6 +196,11 @@ private:
     // Each count with its own reason: the database away, or writing slower than the
     // readings came (the queue full all the same).
     void reportDropped() {
+        if (droppedFromSpool > 0)
+            console("InfluxDB: " + readingsCount(droppedFromSpool) + " dropped: the spool " + spool->path() +
+                    " holds at most " + std::to_string(spool->capacity()));
+        if (droppedFromSpool > 0) allWritten = false;
+        droppedFromSpool = 0;
         if (droppedWhileAway > 0)
             console("InfluxDB: " + readingsCount(droppedWhileAway) + " dropped while the database was away");
         if (droppedBehind > 0)
@@ -174,6 +213,7 @@ private:
 
     // The end: everything still waiting, in batches, while the database takes them.
     void finish() {
+        if (spool) return finishSpooled();
         for (;;) {
             PointQueue::Taken rest = queue.take(batchLimit - held.size(), Clock::now());
             hold(rest);
@@ -193,12 +233,33 @@ private:
         reportDropped();
     }
 
+    // With a spool: what was not written stays in it, for the next start.
+    void finishSpooled() {
+        for (;;) {
+            PointQueue::Taken rest = queue.take(batchLimit, Clock::now());
+            hold(rest);
+            if (held.empty() && rest.points.empty()) break;
+            if (!held.empty() && !writeHeld()) break;
+        }
+        reportDropped();
+        keepSpool(true);
+        if (spool->pending() == 0) return;
+        allWritten = false;
+        console("InfluxDB: " + readingsCount(spool->pending()) + " kept in the spool " + spool->path() +
+                " to be written at the next start");
+    }
+
     Writer writer;
     const std::string where;
     PointQueue& queue;
     InfluxOutlet::ConsoleLines& console;
     std::vector<std::string> held;  // taken from the queue, not yet written; oldest first
+    std::vector<std::uint64_t> heldNumbers;  // their numbers in the spool
+    std::size_t droppedFromSpool = 0;
+    Clock::time_point nextSync;
+    bool spoolFailing = false;
     std::atomic<bool>& allWritten;
+    ReadingSpool* const spool;
     std::size_t droppedWhileAway = 0;
     std::size_t droppedBehind = 0;
     bool away = false;
@@ -222,8 +283,25 @@ InfluxOutlet::InfluxOutlet(ConsoleLines lines, std::size_t queueLimit)
 
 InfluxOutlet::~InfluxOutlet() { stop(); }
 
+bool InfluxOutlet::useSpool(const std::string& folder, std::size_t limit, std::string& problem) {
+    auto opened = std::make_unique<ReadingSpool>();
+    ReadingSpool::Recovery recovery;
+    std::string reason;
+    if (!opened->open(folder, influxSpoolFile, limit, recovery, reason)) {
+        problem = "Cannot use the spool folder " + consoleSafe(folder) + ": " + reason;
+        return false;
+    }
+    if (recovery.tornBytes > 0)
+        console("InfluxDB: a torn record at the end of the spool " + opened->path() + " (" +
+                std::to_string(recovery.tornBytes) + " bytes, from a write cut short) was skipped");
+    if (recovery.pending > 0)
+        console("InfluxDB: " + readingsCount(recovery.pending) + " from the spool " + opened->path() + " go out first");
+    spool = std::move(opened);
+    return true;
+}
+
 void InfluxOutlet::start(const InfluxTarget& target) {
-    courier = std::thread([this, target] { Courier(target, queue, console, everythingWritten).run(); });
+    courier = std::thread([this, target] { Courier(target, queue, console, everythingWritten, spool.get()).run(); });
 }
 
 void InfluxOutlet::take(const CompleteReading& reading) {
@@ -238,4 +316,5 @@ void InfluxOutlet::stop() {
     if (!courier.joinable()) return;
     queue.requestStop();
     courier.join();
+    spool.reset();
 }

@@ -13,6 +13,7 @@
 //     InfluxDB: N readings dropped: more than 10000 were waiting, the database took them slower than they came
 //     InfluxDB: N readings refused by the database: REASON      (a batch it calls malformed)
 //     InfluxDB: N readings were not written: the database was away   (at the end)
+//     InfluxDB: N readings kept in the spool FILE to be written at the next start  (with --spool)
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,11 @@
 #include "outlets/point_times.hpp"
 #include "outlets/reading_outlet.hpp"
 
+class ReadingSpool;
+
+// The outlet's file in a spool folder (--spool DIR).
+inline constexpr const char* influxSpoolFile = "influx-readings.spool";
+
 class InfluxOutlet : public ReadingOutlet {
 public:
     using ConsoleLines = std::function<void(const std::string& line)>;  // one whole line, no line end
@@ -38,6 +44,11 @@ public:
 
     // Whether https:// can be written to: cpp-httplib was built with OpenSSL.
     static bool canUseTls();
+
+    // Before start(): keep the points not yet written in a spool in folder (reading_spool.hpp),
+    // at most limit. False with one line in problem when it cannot be opened; says what the
+    // spool held.
+    bool useSpool(const std::string& folder, std::size_t limit, std::string& problem);
 
     // Starts the courier; the database is first written to a second after the first reading.
     void start(const InfluxTarget& target);
@@ -55,5 +66,6 @@ private:
     std::string port;  // the open port's, for the points' tag
     PointTimes times;  // kept across ports: times only go on, so no port's points can collide
     std::atomic<bool> everythingWritten{true};  // no reading dropped, refused or left unwritten
+    std::unique_ptr<ReadingSpool> spool;  // the courier's while it runs
     std::thread courier;
 };

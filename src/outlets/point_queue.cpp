@@ -53,13 +53,15 @@ void PointQueue::setAway(bool nowAway) {
     if (nowAway) roomMade.notify_all();
 }
 
-PointQueue::Taken PointQueue::take(std::size_t maxPoints, std::chrono::steady_clock::time_point deadline) {
+PointQueue::Taken PointQueue::take(std::size_t maxPoints, std::chrono::steady_clock::time_point deadline,
+                                   std::size_t wakeAt) {
     Taken taken;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        fullBatch = maxPoints;
+        fullBatch = wakeAt > 0 ? wakeAt : maxPoints;
         const auto full = [&] { return maxPoints > 0 && points.size() >= std::min(maxPoints, limit); };
-        courierWake.wait_until(lock, deadline, [&] { return stopRequested || full(); });
+        const auto enough = [&] { return wakeAt > 0 ? points.size() >= wakeAt : full(); };
+        courierWake.wait_until(lock, deadline, [&] { return stopRequested || enough(); });
         fullBatch = 0;
         taken.full = full();
         while (taken.points.size() < maxPoints && !points.empty()) {

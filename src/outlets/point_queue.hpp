@@ -42,8 +42,9 @@ public:
 
     // The courier only: sleeps until the deadline, a stop request, or maxPoints (a full batch)
     // or the limit waiting; fewer points do not wake it, so they go out in batches. Then takes
-    // up to maxPoints.
-    Taken take(std::size_t maxPoints, std::chrono::steady_clock::time_point deadline);
+    // up to maxPoints. wakeAt: wake once this many wait instead (a courier that spools every
+    // point as it comes); 0: a full batch.
+    Taken take(std::size_t maxPoints, std::chrono::steady_clock::time_point deadline, std::size_t wakeAt = 0);
 
 private:
     std::size_t roomLocked() const;

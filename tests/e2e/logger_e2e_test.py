@@ -226,6 +226,12 @@ REFUSED = [
      b"Error: Cannot use the key OPEN_KEY: it is readable by others (mode 0644); chmod 600 OPEN_KEY"),
     (["--publish", "mqtts://h/p", "--mqtt-cert", "CERT"], b"Error: --mqtt-cert needs --mqtt-key FILE, its private key"),
     (["--publish", "mqtts://h/p", "--ha-discovery"], b"Error: --ha-discovery needs --port NAME"),
+    (["--publish", "mqtt://h/p", "--spool", "CA/spool"], b"Error: Cannot use the spool folder CA/spool: "),
+    (["--spool", "DIR", "--metrics", "9999"], b"Error: --spool needs --publish URL or --influx URL"),
+    (["--publish", "mqtt://h/p", "--spool-max", "5"], b"Error: --spool-max needs --spool DIR"),
+    (["--publish", "mqtt://h/p", "--spool", "S", "--spool-max", "0"],
+     b"Error: --spool-max takes a number of readings from 1 to 100000000, not '0'"),
+    (["--publish", "mqtt://h,/p"], b"Error: Cannot publish to mqtt://h,/p: the URL has no host"),
     (["--publish", "mqtt://h/$SYS/x"], b"Error: Cannot publish to mqtt://h/$SYS/x: the topic prefix '$SYS/x' begins with '$'"),
     (["--publish", "mqtt://h/$" + "x" * 70000], b"Error: Cannot publish to mqtt://h/$" + b"x" * 110 + b"...: "),
 ]

@@ -52,6 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedUrl{"mqtts://[fe80::1]/x/y", true, "fe80::1", 8883, "", "x/y", "[fe80::1]:8883"},
         AcceptedUrl{"mqtt://h/Labor \xC3\xBC/bench 1", false, "h", 1883, "", "Labor \xC3\xBC/bench 1", "h:1883"}));
 
+TEST(BrokerList, NamesEveryBrokerInOrderWithTheSchemesPort) {
+    MqttTarget target;
+    std::string problem;
+    ASSERT_TRUE(parsePublishUrl("mqtts://alice@a.lan,[::1]:9001,c/site", target, problem)) << problem;
+    ASSERT_EQ(target.brokers.size(), 3u);
+    EXPECT_EQ(target.brokers[0].host, "a.lan");
+    EXPECT_EQ(target.brokers[0].port, 8883);
+    EXPECT_EQ(target.brokers[1].host, "::1");
+    EXPECT_EQ(target.brokers[1].port, 9001);
+    EXPECT_EQ(target.brokers[2].port, 8883);
+    EXPECT_EQ(target.hostAndPort(), "a.lan:8883");  // the first is tried first
+    EXPECT_EQ(target.user, "alice");
+}
+
 struct RefusedUrl {
     const char* name;
     std::string url;
@@ -78,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedUrl{"Empty", "", "does not begin with mqtt://"},
         RefusedUrl{"NoHost", "mqtt:///lab", "no host"},
         RefusedUrl{"OnlyPort", "mqtt://:1883/lab", "no host"},
+        RefusedUrl{"EmptyBrokerInList", "mqtt://a,,b/lab", "no host"},
+        RefusedUrl{"BadPortInList", "mqtt://a:1883,b:0/lab", "the port '0'"},
         RefusedUrl{"OnlyUser", "mqtt://alice@/lab", "no host"},
         RefusedUrl{"NoPrefix", "mqtt://broker", "no topic prefix"},
         RefusedUrl{"SlashPrefix", "mqtt://broker/", "no topic prefix"},

@@ -319,3 +319,47 @@ TEST(InfluxOutlet, AnHttpsCertificateIsChecked) {
     EXPECT_EQ(writes, 0);
 }
 #endif
+
+// With a spool, what the database did not take is on disk at the end, and a new outlet on the
+// same spool (the logger started again) writes it first, in order, then its own readings.
+TEST(InfluxOutlet, ASpoolKeepsWhatTheDatabaseDidNotTakeForTheNextStart) {
+    WriteEndpoint endpoint;
+    InfluxTarget target;
+    std::string problem;
+    ASSERT_TRUE(prepareInflux("http://127.0.0.1:" + std::to_string(endpoint.port) + "/write?db=lab", "", "t0k", target,
+                              problem))
+        << problem;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("tqr350-influx-spool-" + std::to_string(std::random_device{}()));
+    endpoint.failing = true;
+    {
+        Console console;
+        InfluxOutlet outlet(console.sink(), 1000);
+        ASSERT_TRUE(outlet.useSpool(folder.string(), 1000, problem)) << problem;
+        outlet.start(target);
+        outlet.portChanged("ttyUSB0");
+        for (std::int32_t c1 = 100; c1 < 120; ++c1) outlet.take(reading(c1));
+        ASSERT_TRUE(waitUntil([&] { return !console.said().empty(); }, patience));
+        outlet.stop();
+        EXPECT_FALSE(outlet.deliveredAll());
+        const auto said = console.said();
+        EXPECT_NE(said.back().find("20 readings kept in the spool"), std::string::npos) << said.back();
+    }
+    endpoint.failing = false;
+    Console console;
+    InfluxOutlet outlet(console.sink(), 1000);
+    ASSERT_TRUE(outlet.useSpool(folder.string(), 1000, problem)) << problem;
+    outlet.start(target);
+    outlet.portChanged("ttyUSB0");
+    outlet.take(reading(200));
+    ASSERT_TRUE(waitUntil([&] { return endpoint.taken().size() >= 21; }, patience));
+    outlet.stop();
+    std::vector<std::string> expected;
+    for (std::int32_t c1 = 100; c1 < 120; ++c1) expected.push_back(point(c1));
+    expected.push_back(point(200));
+    EXPECT_EQ(endpoint.taken(), expected);
+    EXPECT_TRUE(outlet.deliveredAll());
+    EXPECT_TRUE(contains(console.said(), "InfluxDB: 20 readings from the spool " +
+                                             (folder / influxSpoolFile).string() + " go out first"));
+    std::filesystem::remove_all(folder);
+}
