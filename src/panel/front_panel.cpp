@@ -37,11 +37,12 @@ constexpr unsigned bitsPerPixel = 32;
 constexpr const char* windowTitle = "Veltrane Labs | TQR350";
 // The window's class, as the desktop entry's StartupWMClass says.
 constexpr const char* windowClassName = "tqr350";
+// The window library's own limit, for the draws that answer input back to back (a held key's
+// repeats); the glass's pace while readings stream in is FramePacer's.
 constexpr unsigned frameRateLimit = 60;
-// While nothing happens the loop still wakes this often, for what comes with time alone: a
-// changed port list, the held-back count of a flood, the picture drawn again. A source may
-// ask for less (a replayed row falls due).
-constexpr std::chrono::milliseconds longestSleep{250};
+// What a source's sleep limit is measured against: a source that gives this back has nothing
+// falling due, and the loop sleeps until something happens.
+constexpr std::chrono::milliseconds noSourceDeadline{std::chrono::hours(24)};
 
 // What each font must draw: the readout's tags, digits and over-limit sign; the status
 // line's printable ASCII; the unit.
@@ -120,6 +121,7 @@ bool asksForPicture(const sfml_compat::KeyStroke& key, bool firstPress) {
 struct FrameRequests {
     bool pictureMayBeLost = false;  // the window system may have lost the picture on screen
     bool savePicture = false;       // P or Print was pressed
+    bool pressed = false;           // a key or the mouse was pressed: its effect is drawn at once
 };
 
 // The source's texts onto the glass's.
@@ -140,9 +142,11 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
         if (event == sfml_compat::WindowEvent::Resized)
             window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
-        else if (event == sfml_compat::WindowEvent::MouseButtonPressed)
+        else if (event == sfml_compat::WindowEvent::MouseButtonPressed) {
+            requests.pressed = true;
             applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
-        else if (event == sfml_compat::WindowEvent::KeyPressed) {
+        } else if (event == sfml_compat::WindowEvent::KeyPressed) {
+            requests.pressed = true;
             const bool firstPress = heldKeys.firstPress(key.key);
             requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
             applyToViews(runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !firstPress),
@@ -247,42 +251,62 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     });
 
     const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, markedGlass, &footnoteText};
-    // A frame whose picture is already on screen is not drawn again. Between frames the loop
-    // sleeps until input, a finished read or its longest sleep, and never runs faster than the
-    // frame rate.
+    // A frame whose picture is already on screen is not drawn again; a changed one is drawn at
+    // once after input, else at the glass's pace (FramePacer). Between frames the loop sleeps
+    // until input, a finished read, an expose, or the next thing that time alone brings: the
+    // paced draw, a notice's end, the shown view's next step (the trend's scroll), a
+    // source's row falling due. With none of these it sleeps without a limit.
     RedrawPolicy redraw;
-    FramePacer pacer(frameRateLimit);
+    FramePacer pacer;
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
     WindowWait wait(sfml_compat::windowHandleNumber(window), outsideEnd.waitable);
     source.begin([&wait] { wait.wake(); });
     HeldKeys heldKeys;
     while (window.isOpen()) {
         source.followChanges();
+        const bool exposed = wait.takeExposed();  // before the window library takes the events
         const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass);
         if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
         showOnGlass(glass, statusText, readoutText, footnoteText);
         // The footnote is drawn with the glass, so it counts as part of it.
+        const bool glassViewShown = displayOn && source.isLinked();
         const PanelPicture picture =
             panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
                             views.current().pictureStamp() * 31 + modes.version(), notice.shown());
-        // A picture to save is of a frame drawn now, taken before it is shown.
-        std::optional<sf::Image> saved;
-        const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
-        if (redraw.drawThisFrame(picture, requests.pictureMayBeLost || requests.savePicture))
+        const bool pictureMayBeLost = requests.pictureMayBeLost || exposed || requests.savePicture;
+        const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+        bool drawWaits = redraw.needsDrawing(picture, pictureMayBeLost);
+        if (drawWaits && pacer.mayDraw(now, requests.pressed || pictureMayBeLost)) {
+            // A picture to save is of a frame drawn now, taken before it is shown.
+            std::optional<sf::Image> saved;
+            const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
             drawPanel(window, scene, displayOn, source.isLinked(), displayOn && notice.shown() ? &notice : nullptr,
                       requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
-        if (saved) {
-            const PictureOutcome outcome = savePicture(*saved, pictures);
-            std::cout << outcome.consoleLine << std::endl;
-            notice.show(outcome.glassLine);
+            redraw.drawn(picture);
+            pacer.drew(now);
+            drawWaits = false;
+            if (saved) {
+                const PictureOutcome outcome = savePicture(*saved, pictures);
+                std::cout << outcome.consoleLine << std::endl;
+                notice.show(outcome.glassLine);
+                drawWaits = true;  // the notice is to be drawn
+            }
         }
-        // Input that came during the frame ends the wait at once; the pacer then holds the
-        // loop to the frame rate.
-        wait.waitForActivity(source.sleepLimit(longestSleep));
-        pacer.endFrame();
+        std::optional<FramePacer::Clock::time_point> viewStep;
+        if (glassViewShown)
+            if (const auto untilChange = views.current().untilChange()) viewStep = now + *untilChange;
+        const std::chrono::milliseconds sourceLimit = source.sleepLimit(noSourceDeadline);
+        const std::optional<FramePacer::Clock::time_point> sourceDue =
+            sourceLimit < noSourceDeadline ? std::optional<FramePacer::Clock::time_point>(now + sourceLimit)
+                                           : std::nullopt;
+        const auto deadline = earliestDeadline(
+            {drawWaits ? std::optional<FramePacer::Clock::time_point>(pacer.nextDrawAt()) : std::nullopt,
+             displayOn ? notice.endsAt(now) : std::nullopt, viewStep, sourceDue});
+        // Input that came during the frame ends the wait at once.
+        wait.waitForActivity(waitUntil(deadline, FramePacer::Clock::now()));
     }
     source.end();
     fanOut.followOnGlass({});  // the views end with the window

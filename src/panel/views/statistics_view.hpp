@@ -9,6 +9,7 @@
 #include <vector>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "panel/views/glass_view.hpp"
 #include "measure/reading_measures.hpp"
@@ -24,9 +25,13 @@ public:
     // HOLD: the table stays as it is now until released.
     void hold(bool on);
     std::uint64_t pictureStamp() const override;
+    // The span since the last reset counts up second by second, unless held.
+    std::optional<std::chrono::steady_clock::duration> untilChange() const override;
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
+    // The live table's span since the last reset; none while held or before the first.
+    std::optional<Clock::duration> shownSpan() const;
 
     const ReadingMeasures& measures;
     const sf::Font& font;

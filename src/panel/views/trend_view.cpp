@@ -81,8 +81,28 @@ void TrendView::stepDown() {
     if (window + 1 < trendWindows.size()) ++window;
 }
 
+std::optional<std::int64_t> TrendView::scrollingColumn() const {
+    if (held) return std::nullopt;
+    const ColumnHistory& columns = history.of(window);
+    const std::int64_t newestValue = columns.newestColumn();
+    if (newestValue < 0) return std::nullopt;
+    const std::int64_t now = columns.columnOf(clock());
+    if (now - newestValue >= static_cast<std::int64_t>(columns.columnCount())) return std::nullopt;  // scrolled out
+    return now;
+}
+
 std::uint64_t TrendView::pictureStamp() const {
-    return (shownHistory().of(window).version() * 31 + modes.version()) * trendWindows.size() + window;
+    const std::uint64_t content = (shownHistory().of(window).version() * 31 + modes.version()) * trendWindows.size() + window;
+    const auto scrolled = scrollingColumn();
+    return scrolled ? content * 1000003u + static_cast<std::uint64_t>(*scrolled) : content;
+}
+
+std::optional<TrendView::Clock::duration> TrendView::untilChange() const {
+    if (!scrollingColumn()) return std::nullopt;
+    const ColumnHistory& columns = history.of(window);
+    const Clock::duration length = columns.columnLength();
+    const Clock::duration into = clock().time_since_epoch() % length;
+    return length - (into < Clock::duration::zero() ? into + length : into);
 }
 
 void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {

@@ -44,6 +44,8 @@ public:
     void stepUp() override;
     void stepDown() override;
     std::uint64_t pictureStamp() const override;
+    // The chart scrolls a column at a time while any value stands in it, unless held.
+    std::optional<Clock::duration> untilChange() const override;
     std::size_t windowIndex() const { return window; }
     // HOLD: the chart keeps the history and the "now" it has at this moment until released.
     void hold(bool on);
@@ -52,6 +54,8 @@ private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
 
     const TrendHistory& shownHistory() const { return held ? *held : history; }
+    // The live chart's newest column now, while a value still stands in the chart.
+    std::optional<std::int64_t> scrollingColumn() const;
 
     const TrendHistory& history;
     const sf::Font& font;
