@@ -8,18 +8,23 @@
 #include <initializer_list>
 #include <optional>
 
-// How often a changed glass is drawn at most while readings stream in: ten times a second.
-// A bench meter's readout changes a few times a second, which is as fast as a person reads
-// digits; the trend's ten-second window then moves by 4 of its 440 columns a step, which
+// How often a changed glass is drawn at most while readings stream in. Digits (the readout,
+// the statistics, the lines) four times a second: a bench meter's readout changes a few times
+// a second, as fast as a person reads digits; faster, the last digit only flickers. The trend
+// ten times a second: its ten-second window then moves by 4 of its 440 columns a step, which
 // still reads as a smooth scroll. Faster drawing would only cost: a frame in a software
-// renderer takes a few milliseconds, and a fast instrument sends 100 bursts a second.
-inline constexpr std::chrono::milliseconds glassFrameInterval{100};
+// renderer takes milliseconds, and a fast instrument sends 100 bursts a second.
+inline constexpr std::chrono::milliseconds readableFrameInterval{250};
+inline constexpr std::chrono::milliseconds smoothFrameInterval{100};
 
 class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit FramePacer(Clock::duration interval = glassFrameInterval) : interval(interval) {}
+    explicit FramePacer(Clock::duration interval = readableFrameInterval) : interval(interval) {}
+
+    // The pace of what the glass shows now (its view's frameInterval).
+    void setInterval(Clock::duration shownInterval) { interval = shownInterval; }
 
     // Whether a changed picture is drawn now: at once when drawing answers input (urgent) or
     // when the last draw lies an interval back, else not yet (nextDrawAt says when).

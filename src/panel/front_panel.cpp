@@ -1,6 +1,7 @@
 #include "panel/front_panel.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "panel/reading_source.hpp"
 #include "feed/reading_fan_out.hpp"
 #include "panel/redraw_policy.hpp"
+#include "panel/region_show.hpp"
 #include "panel/sfml_compat.hpp"
 #include "panel/views/readout_view.hpp"
 #include "panel/views/statistics_view.hpp"
@@ -122,6 +124,7 @@ struct FrameRequests {
     bool pictureMayBeLost = false;  // the window system may have lost the picture on screen
     bool savePicture = false;       // P or Print was pressed
     bool pressed = false;           // a key or the mouse was pressed: its effect is drawn at once
+    bool resized = false;           // the window's size changed
 };
 
 // The source's texts onto the glass's.
@@ -139,6 +142,7 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
     while (sfml_compat::pollEvent(window, event, key)) {
+        if (event == sfml_compat::WindowEvent::Resized) requests.resized = true;
         if (event == sfml_compat::WindowEvent::Resized)
             window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
@@ -168,6 +172,13 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     // medias/ and fonts/ of the working folder, else the copies installed with the program.
     const std::filesystem::path assets = chooseAssetFolder(installedAssetFolder());
 
+#ifndef _WIN32
+    // Mesa's software renderer (a machine without a graphics driver, a remote desktop) wakes a
+    // worker thread per core for every frame; for a picture this small their waking costs more
+    // than the drawing they share, twice the frame's cost on a many-core machine. One worker
+    // unless the user chose otherwise; other drivers do not read it.
+    setenv("LP_NUM_THREADS", "1", 0);
+#endif
     sf::RenderWindow window;
     sfml_compat::openWindow(window, windowWidth, windowHeight, bitsPerPixel, windowTitle);
     static_cast<void>(window.setActive(true));  // the class is set through the context's connection
@@ -250,14 +261,33 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
     });
 
-    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, markedGlass, &footnoteText};
+    // The glass area's piece of the panel picture, drawn under the glass in a frame that draws
+    // only the glass.
+    const sf::Sprite glassBackground = [&panelTexture] {
+        sf::Sprite piece(panelTexture, sfml_compat::makeIntRect({glassAreaLeft, glassAreaTop}, {glassAreaWidth, glassAreaHeight}));
+        piece.setPosition({float(glassAreaLeft), float(glassAreaTop)});
+        return piece;
+    }();
+    const PanelDrawables scene{panelSprite,  blueButtonSprite, greenButtonSprite, statusText,
+                               markedGlass, &footnoteText,    &glassBackground};
     // A frame whose picture is already on screen is not drawn again; a changed one is drawn at
     // once after input, else at the glass's pace (FramePacer). Between frames the loop sleeps
     // until input, a finished read, an expose, or the next thing that time alone brings: the
     // paced draw, a notice's end, the shown view's next step (the trend's scroll), a
     // source's row falling due. With none of these it sleeps without a limit.
+    // Where the window's back buffer can be shown in part (RegionShow), it is never swapped: it
+    // keeps the whole picture, and a frame that changes only the glass draws and shows only the
+    // glass area, a third of the window; in a software renderer the whole panel picture's copy
+    // is most of a frame's cost.
     RedrawPolicy redraw;
     FramePacer pacer;
+    const RegionShow regionShow(window);
+    // A resize gives the window new buffers, which the copy may find at their old size (the X
+    // server refuses such a copy and Xlib ends the program): from the first resize on, every
+    // frame is drawn whole and swapped.
+    bool showsInPart = regionShow.available();
+    bool backBufferWhole = false;  // it holds the last frame, drawn whole or over one that was
+    bool glassShownLast = false;   // the last frame drawn showed an open port's glass
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
     WindowWait wait(sfml_compat::windowHandleNumber(window), outsideEnd.waitable);
     source.begin([&wait] { wait.wake(); });
@@ -277,14 +307,30 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
                             views.current().pictureStamp() * 31 + modes.version(), notice.shown());
         const bool pictureMayBeLost = requests.pictureMayBeLost || exposed || requests.savePicture;
+        if (requests.resized) showsInPart = backBufferWhole = false;
         const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+        pacer.setInterval(views.current().frameInterval());
         bool drawWaits = redraw.needsDrawing(picture, pictureMayBeLost);
         if (drawWaits && pacer.mayDraw(now, requests.pressed || pictureMayBeLost)) {
             // A picture to save is of a frame drawn now, taken before it is shown.
             std::optional<sf::Image> saved;
             const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
-            drawPanel(window, scene, displayOn, source.isLinked(), displayOn && notice.shown() ? &notice : nullptr,
-                      requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
+            const sf::Drawable* shownNotice = displayOn && notice.shown() ? &notice : nullptr;
+            if (showsInPart && backBufferWhole && glassShownLast && glassViewShown && !pictureMayBeLost) {
+                drawGlassArea(window, scene, shownNotice);
+                regionShow.show(window, {glassAreaLeft, glassAreaTop, glassAreaWidth, glassAreaHeight});
+            } else if (showsInPart) {
+                drawPanel(window, scene, displayOn, source.isLinked(), shownNotice,
+                          requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{},
+                          [&regionShow](sf::RenderWindow& drawn) {
+                              regionShow.show(drawn, {0, 0, int(windowWidth), int(windowHeight)});
+                          });
+                backBufferWhole = true;
+            } else {
+                drawPanel(window, scene, displayOn, source.isLinked(), shownNotice,
+                          requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
+            }
+            glassShownLast = glassViewShown;
             redraw.drawn(picture);
             pacer.drew(now);
             drawWaits = false;

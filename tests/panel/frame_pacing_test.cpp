@@ -62,8 +62,10 @@ TEST(FramePacing, APanelAtRestHasNothingToWakeFor) {
 }
 
 TEST(FramePacing, AStreamIsDrawnAtTheGlassPaceAndItsLastReadingShowsWithinAnInterval) {
+    for (const auto interval : {readableFrameInterval, smoothFrameInterval})
     for (const auto burstGap : {std::chrono::milliseconds(10), std::chrono::milliseconds(100)}) {
         Loop loop;
+        loop.pacer.setInterval(interval);
         const TimePoint start{1h};
         std::optional<TimePoint> deadline;
         int reading = 0;
@@ -74,12 +76,14 @@ TEST(FramePacing, AStreamIsDrawnAtTheGlassPaceAndItsLastReadingShowsWithinAnInte
         }
         const TimePoint lastBurst = now - burstGap;
         loop.wakeForDeadlinesUntil(deadline, lastBurst + 1h, readoutOf(reading));
-        const auto perSecond = 1s / glassFrameInterval;
-        EXPECT_LE(loop.draws, perSecond + 1) << "bursts " << burstGap.count() << " ms apart";
-        EXPECT_GE(loop.draws, perSecond / 2) << "bursts " << burstGap.count() << " ms apart";
-        EXPECT_FALSE(loop.redraw.needsDrawing(readoutOf(reading), false)) << "the last reading was never drawn";
-        EXPECT_LE(loop.lastDrawn - lastBurst, glassFrameInterval);
-        EXPECT_EQ(deadline, std::nullopt) << "still waking once the stream ended";
+        const std::string at = "bursts " + std::to_string(burstGap.count()) + " ms apart, interval " +
+                               std::to_string(interval.count()) + " ms";
+        const auto perSecond = 1s / interval;
+        EXPECT_LE(loop.draws, perSecond + 1) << at;
+        EXPECT_GE(loop.draws, perSecond / 2) << at;
+        EXPECT_FALSE(loop.redraw.needsDrawing(readoutOf(reading), false)) << at << ": the last reading was never drawn";
+        EXPECT_LE(loop.lastDrawn - lastBurst, interval) << at;
+        EXPECT_EQ(deadline, std::nullopt) << at << ": still waking once the stream ended";
     }
 }
 

@@ -84,8 +84,8 @@ void WindowWait::wake() {
 
 bool WindowWait::takeExposed() {
     Display* display = waitables->display;
-    if (display == nullptr) return false;
-    XEventsQueued(display, QueuedAfterReading);  // what has come, into the queue
+    // The events in the queue: the wait read those that ended it off the connection.
+    if (display == nullptr || XEventsQueued(display, QueuedAlready) == 0) return false;
     if (!searchQueue(display, waitables->window).exposed) return false;
     XEvent taken;
     while (XCheckTypedWindowEvent(display, waitables->window, Expose, &taken) != 0) {
@@ -112,7 +112,8 @@ WindowWait::Outcome WindowWait::waitForActivity(std::optional<std::chrono::milli
     if (watched[0].revents != 0) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t taken = ::read(waitables->wakeFd, &count, sizeof count);
-        return Outcome::woken;
     }
+    if (watched[1].revents == 0) return Outcome::woken;
+    XEventsQueued(display, QueuedAfterReading);  // into the queue, where takeExposed looks
     return Outcome::input;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "panel/frame_pacer.hpp"
+
 class GlassView : public sf::Drawable {
 public:
     // Up and Down on the cross while the view is shown; a view without a use for them
@@ -18,4 +20,7 @@ public:
     // How long until time alone changes what the view draws; none while it does not (the
     // frame loop then sleeps until something else happens).
     virtual std::optional<std::chrono::steady_clock::duration> untilChange() const { return std::nullopt; }
+    // The shortest time between two paced draws of the view while readings stream in (see
+    // panel/frame_pacer.hpp): digits at a reader's pace unless the view says otherwise.
+    virtual std::chrono::milliseconds frameInterval() const { return readableFrameInterval; }
 };

@@ -46,6 +46,8 @@ public:
     std::uint64_t pictureStamp() const override;
     // The chart scrolls a column at a time while any value stands in it, unless held.
     std::optional<Clock::duration> untilChange() const override;
+    // A scroll is drawn at a smooth pace.
+    std::chrono::milliseconds frameInterval() const override { return smoothFrameInterval; }
     std::size_t windowIndex() const { return window; }
     // HOLD: the chart keeps the history and the "now" it has at this moment until released.
     void hold(bool on);
