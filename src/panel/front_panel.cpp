@@ -299,6 +299,9 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
+        // Again after the frame's keys and reads, which may have closed or lost the port: the
+        // port list is then followed from now on, not from whatever wakes the loop next.
+        source.followChanges();
         showOnGlass(glass, statusText, readoutText, footnoteText);
         // The footnote is drawn with the glass, so it counts as part of it.
         const bool glassViewShown = displayOn && source.isLinked();
