@@ -5,12 +5,13 @@
 
 #include <windows.h>
 #include <dbt.h>
-#include <initguid.h>
-#include <ntddser.h>
 
 namespace {
 
 constexpr const wchar_t* windowClassName = L"tqr350-port-monitor";
+
+// GUID_DEVINTERFACE_COMPORT (ntddser.h, whose other declarations need the driver kit's types).
+const GUID comPortInterface = {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
 
 LRESULT CALLBACK monitorWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DEVICECHANGE && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
@@ -60,7 +61,7 @@ private:
         DEV_BROADCAST_DEVICEINTERFACE_W filter{};
         filter.dbcc_size = sizeof filter;
         filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-        filter.dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
+        filter.dbcc_classguid = comPortInterface;
         registration = RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
         return registration != nullptr;
     }
