@@ -1,5 +1,6 @@
 #include "panel/front_panel.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -346,7 +347,9 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         }
         std::optional<FramePacer::Clock::time_point> viewStep;
         if (glassViewShown)
-            if (const auto untilChange = views.current().untilChange()) viewStep = now + *untilChange;
+            if (const auto untilChange = views.current().untilChange())
+                // No draw before the pace allows one: the trend's columns come faster than that.
+                viewStep = std::max<FramePacer::Clock::time_point>(now + *untilChange, pacer.nextDrawAt());
         const std::chrono::milliseconds sourceLimit = source.sleepLimit(noSourceDeadline);
         const std::optional<FramePacer::Clock::time_point> sourceDue =
             sourceLimit < noSourceDeadline ? std::optional<FramePacer::Clock::time_point>(now + sourceLimit)
