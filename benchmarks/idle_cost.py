@@ -23,6 +23,7 @@ tqr350-simulator and tqr350_bare_window (cmake --build build).
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -40,6 +41,7 @@ POINTER_PARKED = (2550, 1590)       # a screen corner that no window covers
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 PAGE_KIB = os.sysconf("SC_PAGE_SIZE") // 1024
 MAP_WAIT = 60.0
+PANEL_TITLE = "Veltrane Labs | TQR350"
 
 
 def cpu_seconds(pid):
@@ -77,11 +79,13 @@ def resident_mib(pid):
 class Program:
     """One measured program: its process, its window, and what was measured of it."""
 
-    def __init__(self, label, command, environment, work):
+    def __init__(self, label, command, environment, work, title=None):
         self.label = label
         # The window library names the window's class after the program's first argument:
-        # a name of its own tells this program's window from the others.
+        # a name of its own tells this program's window from the others. The panel names its
+        # class itself, so its window is found by its title (title), one panel at a time.
         self.name = "".join(c if c.isalnum() else "_" for c in label)
+        self.title = title
         self.console = os.path.join(work, self.name + ".console")
         with open(self.console, "w") as console:
             self.started = time.monotonic()
@@ -97,11 +101,13 @@ class Program:
         with open(self.console, errors="replace") as console:
             return console.read()
 
-    def find_window(self, environment):
-        """Looks once for the program's mapped window; notes when it was first seen."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "^%s$" % self.name],
+    def find_window(self, environment, taken=()):
+        """Looks once for the program's mapped window, not one of those taken by other programs;
+        notes when it was first seen."""
+        search = ["--name", "^%s$" % re.escape(self.title)] if self.title else ["--classname", "^%s$" % self.name]
+        found = subprocess.run(["xdotool", "search", "--onlyvisible"] + search,
                                env=environment, capture_output=True, text=True)
-        ids = found.stdout.split()
+        ids = [window for window in found.stdout.split() if window not in taken]
         if ids:
             self.mapped_after = time.monotonic() - self.started
             self.window = ids[0]
@@ -143,7 +149,7 @@ def wait_for_windows(programs, environment):
             if program.window is None:
                 if program.process.poll() is not None:
                     fail("%s ended at start: %s" % (program.label, program.console_text()))
-                program.find_window(environment)
+                program.find_window(environment, [p.window for p in programs if p.window is not None])
         if time.monotonic() > deadline:
             fail("a window did not appear within %.0f s" % MAP_WAIT)
         time.sleep(0.01)
@@ -238,9 +244,9 @@ def main():
                 trees.append(None)
         bare = [os.path.join(options.build, "benchmarks", "tqr350_bare_window")]
         programs.append(Program("bare SFML window", bare, environment, work))
-        for (label, build), tree in zip(builds, trees):
-            programs.append(Program(label, panel_command(build, tree), environment, work))
-        wait_for_windows(programs, environment)
+        for (label, build), tree in zip(builds, trees):  # one at a time: their windows have one title
+            programs.append(Program(label, panel_command(build, tree), environment, work, PANEL_TITLE))
+            wait_for_windows(programs, environment)
 
         for index, program in enumerate(programs):   # side by side, none covering another
             xdotool(environment, "windowmove", "--sync", program.window, index * (WINDOW_WIDTH + 20), 0)

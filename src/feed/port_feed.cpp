@@ -1,5 +1,7 @@
 #include "feed/port_feed.hpp"
 
+#include <utility>
+
 #include "feed/reading_fan_out.hpp"
 #include "serial/port_watcher.hpp"
 #include "serial/serial_win.hpp"
@@ -9,8 +11,8 @@ PortFeed::PortFeed(Serial_win& serialLink, ReadingFanOut& readingFanOut)
 
 PortFeed::~PortFeed() = default;
 
-void PortFeed::start(const std::string& startPort) {
-    watcher = std::make_unique<PortWatcher>(serial.portLocations());
+void PortFeed::start(const std::string& startPort, std::function<void()> wake) {
+    watcher = std::make_unique<PortWatcher>(serial.portLocations(), PortWatcher::defaultPeriod, std::move(wake));
     if (!startPort.empty()) portKeeper.connectOrWait(startPort);
     if (portKeeper.isWaiting()) fanOut.portWaited(portKeeper.waitedPort());
 }

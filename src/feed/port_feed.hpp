@@ -5,6 +5,7 @@
 // the port.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@ public:
     ~PortFeed();
 
     // The port list is re-read from now on; startPort, when not empty, is connected to, or
-    // waited for when it is not there yet.
-    void start(const std::string& startPort);
+    // waited for when it is not there yet. wake, when given, is called from the watcher's
+    // thread when a new list waits for followPortList.
+    void start(const std::string& startPort, std::function<void()> wake = {});
     // Applies the port lists read since the last call (which may reopen a port waited for);
     // true when the list changed. Nothing before start or after end.
     bool followPortList();

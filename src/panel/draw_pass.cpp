@@ -24,7 +24,8 @@ const sf::Drawable& drawableFor(const PanelDrawables& scene, Overlay overlay) {
 }  // namespace
 
 void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displayOn, bool portOpen,
-               const sf::Drawable* extra, const std::function<void(const sf::RenderWindow&)>& beforeShow) {
+               const sf::Drawable* extra, const std::function<void(const sf::RenderWindow&)>& beforeShow,
+               const std::function<void(sf::RenderWindow&)>& show) {
     window.clear(sf::Color::Black);
     // The panel's picture is opaque and covers the window: copied, not blended, it is the
     // same picture for much less work in a software renderer.
@@ -33,5 +34,13 @@ void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displ
     if (scene.footnote != nullptr && displayOn && portOpen) window.draw(*scene.footnote);
     if (extra != nullptr) window.draw(*extra);
     if (beforeShow) beforeShow(window);
-    window.display();
+    if (show) show(window);
+    else window.display();
+}
+
+void drawGlassArea(sf::RenderTarget& target, const PanelDrawables& scene, const sf::Drawable* extra) {
+    if (scene.glassBackground != nullptr) target.draw(*scene.glassBackground, sf::RenderStates(sf::BlendNone));
+    target.draw(scene.glassView);
+    if (scene.footnote != nullptr) target.draw(*scene.footnote);
+    if (extra != nullptr) target.draw(*extra);
 }

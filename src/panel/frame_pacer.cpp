@@ -1,11 +1,21 @@
 #include "panel/frame_pacer.hpp"
 
-#include <SFML/System/Sleep.hpp>
+#include <algorithm>
 
-FramePacer::FramePacer(unsigned framesPerSecond) : frameTime(sf::seconds(1.f / framesPerSecond)) {}
+bool FramePacer::mayDraw(Clock::time_point now, bool urgent) const {
+    return urgent || !lastDraw || now - *lastDraw >= interval;
+}
 
-void FramePacer::endFrame() {
-    const sf::Time left = frameTime - sinceFrameStart.getElapsedTime();
-    if (left > sf::Time::Zero) sf::sleep(left);
-    sinceFrameStart.restart();
+std::optional<FramePacer::Clock::time_point> earliestDeadline(
+    std::initializer_list<std::optional<FramePacer::Clock::time_point>> deadlines) {
+    std::optional<FramePacer::Clock::time_point> earliest;
+    for (const auto& deadline : deadlines)
+        if (deadline && (!earliest || *deadline < *earliest)) earliest = deadline;
+    return earliest;
+}
+
+std::optional<std::chrono::milliseconds> waitUntil(std::optional<FramePacer::Clock::time_point> deadline,
+                                                   FramePacer::Clock::time_point now) {
+    if (!deadline) return std::nullopt;
+    return std::max(std::chrono::milliseconds::zero(), std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
 }

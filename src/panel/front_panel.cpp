@@ -1,6 +1,8 @@
 #include "panel/front_panel.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <SFML/Window/Mouse.hpp>
@@ -25,6 +27,7 @@
 #include "panel/reading_source.hpp"
 #include "feed/reading_fan_out.hpp"
 #include "panel/redraw_policy.hpp"
+#include "panel/region_show.hpp"
 #include "panel/sfml_compat.hpp"
 #include "panel/views/readout_view.hpp"
 #include "panel/views/statistics_view.hpp"
@@ -42,11 +45,12 @@ constexpr unsigned bitsPerPixel = 32;
 constexpr const char* windowTitle = "Veltrane Labs | TQR350";
 // The window's class, as the desktop entry's StartupWMClass says.
 constexpr const char* windowClassName = "tqr350";
+// The window library's own limit, for the draws that answer input back to back (a held key's
+// repeats); the glass's pace while readings stream in is FramePacer's.
 constexpr unsigned frameRateLimit = 60;
-// While nothing happens the loop still wakes this often, for what comes with time alone: a
-// changed port list, the held-back count of a flood, the picture drawn again. A source may
-// ask for less (a replayed row falls due).
-constexpr std::chrono::milliseconds longestSleep{250};
+// What a source's sleep limit is measured against: a source that gives this back has nothing
+// falling due, and the loop sleeps until something happens.
+constexpr std::chrono::milliseconds noSourceDeadline{std::chrono::hours(24)};
 
 // What each font must draw: the readout's tags, digits and over-limit sign; the status
 // line's printable ASCII; the unit.
@@ -137,6 +141,8 @@ struct FrameRequests {
     bool pictureMayBeLost = false;  // the window system may have lost the picture on screen
     bool savePicture = false;       // P or Print was pressed
     bool saveStatistics = false;    // E was pressed
+    bool pressed = false;           // a key or the mouse was pressed: its effect is drawn at once
+    bool resized = false;           // the window's size changed
 };
 
 // The source's texts onto the glass's.
@@ -154,15 +160,19 @@ FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool
     sfml_compat::WindowEvent event{};
     sfml_compat::KeyStroke key;
     while (sfml_compat::pollEvent(window, event, key)) {
+        if (event == sfml_compat::WindowEvent::Resized) requests.resized = true;
         if (event == sfml_compat::WindowEvent::Resized)
             window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
         if (event == sfml_compat::WindowEvent::Closed) window.close();
         else if (event == sfml_compat::WindowEvent::MouseButtonPressed) {
+            requests.pressed = true;
             if (!pressForSetup(window, extras))
                 applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
         } else if (event == sfml_compat::WindowEvent::TextEntered) {
+            requests.pressed = true;
             if (extras.setup) extras.setup->type(key.character);
         } else if (event == sfml_compat::WindowEvent::KeyPressed) {
+            requests.pressed = true;
             const bool firstPress = heldKeys.firstPress(key.key);
             if (keyForChoices(key, firstPress, extras)) continue;
             requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
@@ -192,6 +202,13 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     // medias/ and fonts/ of the working folder, else the copies installed with the program.
     const std::filesystem::path assets = chooseAssetFolder(installedAssetFolder());
 
+#ifndef _WIN32
+    // Mesa's software renderer (a machine without a graphics driver, a remote desktop) wakes a
+    // worker thread per core for every frame; for a picture this small their waking costs more
+    // than the drawing they share, twice the frame's cost on a many-core machine. One worker
+    // unless the user chose otherwise; other drivers do not read it.
+    setenv("LP_NUM_THREADS", "1", 0);
+#endif
     sf::RenderWindow window;
     sfml_compat::openWindow(window, windowWidth, windowHeight, bitsPerPixel, windowTitle);
     static_cast<void>(window.setActive(true));  // the class is set through the context's connection
@@ -297,18 +314,42 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         if (read.outcome == serial_io::ReadOutcome::portLost) history.cut();
     });
 
-    const PanelDrawables scene{panelSprite, blueButtonSprite, greenButtonSprite, statusText, glassWithAlarm, &footnoteText};
-    // A frame whose picture is already on screen is not drawn again. Between frames the loop
-    // sleeps until input, a finished read or its longest sleep, and never runs faster than the
-    // frame rate.
+    // The glass area's piece of the panel picture, drawn under the glass in a frame that draws
+    // only the glass.
+    const sf::Sprite glassBackground = [&panelTexture] {
+        sf::Sprite piece(panelTexture, sfml_compat::makeIntRect({glassAreaLeft, glassAreaTop}, {glassAreaWidth, glassAreaHeight}));
+        piece.setPosition({float(glassAreaLeft), float(glassAreaTop)});
+        return piece;
+    }();
+    const PanelDrawables scene{panelSprite,  blueButtonSprite, greenButtonSprite, statusText,
+                               glassWithAlarm, &footnoteText, &glassBackground};
+    // A frame whose picture is already on screen is not drawn again; a changed one is drawn at
+    // once after input, else at the glass's pace (FramePacer). Between frames the loop sleeps
+    // until input, a finished read, an expose, or the next thing that time alone brings: the
+    // paced draw, a notice's end, the shown view's next step (the trend's scroll), a
+    // source's row falling due. With none of these it sleeps without a limit.
+    // Where the window's back buffer can be shown in part (RegionShow), it is never swapped: it
+    // keeps the whole picture, and a frame that changes only the glass draws and shows only the
+    // glass area, a third of the window; in a software renderer the whole panel picture's copy
+    // is most of a frame's cost.
     RedrawPolicy redraw;
-    FramePacer pacer(frameRateLimit);
+    FramePacer pacer;
+    const RegionShow regionShow(window);
+    // A resize gives the window new buffers, which the copy may find at their old size (the X
+    // server refuses such a copy and Xlib ends the program): from the first resize on, every
+    // frame is drawn whole and swapped.
+    bool showsInPart = regionShow.available();
+    bool backBufferWhole = false;  // it holds the last frame, drawn whole or over one that was
+    bool glassShownLast = false;   // the last frame drawn showed an open port's glass
+    bool setupShownLast = false;   // the last frame drawn showed the setup view
+    bool alarmShownLast = false;   // the last frame drawn lit the ALARM grille
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
     WindowWait wait(sfml_compat::windowHandleNumber(window), outsideEnd.waitable);
     source.begin([&wait] { wait.wake(); });
     HeldKeys heldKeys;
     while (window.isOpen()) {
         source.followChanges();
+        const bool exposed = wait.takeExposed();  // before the window library takes the events
         const FrameRequests requests = handleEvents(window, source, displayOn, heldKeys, portGlass, choiceGlass);
         takeUpChoices();
         if (setupView) setupView->refresh();
@@ -320,35 +361,81 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below
         source.refresh(glass);
+        // Again after the frame's keys and reads, which may have closed or lost the port: the
+        // port list is then followed from now on, not from whatever wakes the loop next.
+        source.followChanges();
         showOnGlass(glass, statusText, readoutText, footnoteText);
         alarmLit = anyChannelOutside(measures.outsideSince());
         // The footnote is drawn with the glass, so it counts as part of it.
+        const bool glassViewShown = displayOn && source.isLinked();
         const PanelPicture picture =
             panelPictureFor(displayOn, source.isLinked(), statusText.getString(),
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
                             choiceStamp(views, modes, choiceGlass) * 2 + (alarmLit ? 1 : 0), notice.shown());
-        // A picture to save is of a frame drawn now, taken before it is shown.
-        std::optional<sf::Image> saved;
-        const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
-        if (redraw.drawThisFrame(picture, requests.pictureMayBeLost || requests.savePicture))
-            drawPanel(window, scene, displayOn, source.isLinked(), &extras,
-                      requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
-        if (saved) {
-            const PictureOutcome outcome = savePicture(*saved, pictures);
-            std::cout << outcome.consoleLine << std::endl;
-            notice.show(outcome.glassLine);
-            ++choiceGlass.notices;
+        const bool pictureMayBeLost = requests.pictureMayBeLost || exposed || requests.savePicture;
+        if (requests.resized) showsInPart = backBufferWhole = false;
+        const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+        pacer.setInterval(views.current().frameInterval());
+        bool drawWaits = redraw.needsDrawing(picture, pictureMayBeLost);
+        if (drawWaits && pacer.mayDraw(now, requests.pressed || pictureMayBeLost)) {
+            // A picture to save is of a frame drawn now, taken before it is shown.
+            std::optional<sf::Image> saved;
+            const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
+            // The setup view and a notice, over the glass.
+            const sf::Drawable* shownNotice = &extras;
+            // The setup view and the ALARM grille lie beyond the glass area: a frame that shows
+            // the setup view, or closes it, or lights or darkens the grille, is drawn whole.
+            const bool setupShown = setupView && setupView->isOpen();
+            if (showsInPart && backBufferWhole && glassShownLast && glassViewShown && !pictureMayBeLost &&
+                !setupShown && !setupShownLast && alarmLit == alarmShownLast) {
+                drawGlassArea(window, scene, shownNotice);
+                regionShow.show(window, {glassAreaLeft, glassAreaTop, glassAreaWidth, glassAreaHeight});
+            } else if (showsInPart) {
+                drawPanel(window, scene, displayOn, source.isLinked(), shownNotice,
+                          requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{},
+                          [&regionShow](sf::RenderWindow& drawn) {
+                              regionShow.show(drawn, {0, 0, int(windowWidth), int(windowHeight)});
+                          });
+                backBufferWhole = true;
+            } else {
+                drawPanel(window, scene, displayOn, source.isLinked(), shownNotice,
+                          requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
+            }
+            glassShownLast = glassViewShown;
+            setupShownLast = setupShown;
+            alarmShownLast = alarmLit;
+            redraw.drawn(picture);
+            pacer.drew(now);
+            drawWaits = false;
+            if (saved) {
+                const PictureOutcome outcome = savePicture(*saved, pictures);
+                std::cout << outcome.consoleLine << std::endl;
+                notice.show(outcome.glassLine);
+                ++choiceGlass.notices;
+                drawWaits = true;  // the notice is to be drawn
+            }
         }
         if (requests.saveStatistics) {
             const PictureOutcome outcome = saveStatistics(statisticsView.shownTable(), pictures);
             std::cout << outcome.consoleLine << std::endl;
             notice.show(outcome.glassLine);
             ++choiceGlass.notices;
+            drawWaits = true;
         }
-        // Input that came during the frame ends the wait at once; the pacer then holds the
-        // loop to the frame rate.
-        wait.waitForActivity(source.sleepLimit(longestSleep));
-        pacer.endFrame();
+        std::optional<FramePacer::Clock::time_point> viewStep;
+        if (glassViewShown)
+            if (const auto untilChange = views.current().untilChange())
+                // No draw before the pace allows one: the trend's columns come faster than that.
+                viewStep = std::max<FramePacer::Clock::time_point>(now + *untilChange, pacer.nextDrawAt());
+        const std::chrono::milliseconds sourceLimit = source.sleepLimit(noSourceDeadline);
+        const std::optional<FramePacer::Clock::time_point> sourceDue =
+            sourceLimit < noSourceDeadline ? std::optional<FramePacer::Clock::time_point>(now + sourceLimit)
+                                           : std::nullopt;
+        const auto deadline = earliestDeadline(
+            {drawWaits ? std::optional<FramePacer::Clock::time_point>(pacer.nextDrawAt()) : std::nullopt,
+             displayOn ? notice.endsAt(now) : std::nullopt, viewStep, sourceDue});
+        // Input that came during the frame ends the wait at once.
+        wait.waitForActivity(waitUntil(deadline, FramePacer::Clock::now()));
     }
     if (choices) choices->windowClosing();
     source.end();

@@ -5,6 +5,7 @@
 #include <SFML/Graphics/Drawable.hpp>
 #include <SFML/Graphics/Font.hpp>
 #include <chrono>
+#include <optional>
 #include <string>
 
 class GlassNotice : public sf::Drawable {
@@ -16,6 +17,10 @@ public:
 
     void show(const std::string& text, Clock::time_point now = Clock::now());
     bool shown(Clock::time_point now = Clock::now()) const { return !text.empty() && now < until; }
+    // When the notice shown now leaves the glass; none when none is shown.
+    std::optional<Clock::time_point> endsAt(Clock::time_point now = Clock::now()) const {
+        return shown(now) ? std::optional<Clock::time_point>(until) : std::nullopt;
+    }
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;

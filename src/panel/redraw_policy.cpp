@@ -1,7 +1,5 @@
 #include "panel/redraw_policy.hpp"
 
-#include <utility>
-
 bool operator==(const PanelPicture& a, const PanelPicture& b) {
     return a.displayOn == b.displayOn && a.portOpen == b.portOpen && a.statusText == b.statusText &&
            a.readoutText == b.readoutText && a.view == b.view && a.viewStamp == b.viewStamp &&
@@ -31,16 +29,6 @@ bool eventMayLosePicture(sfml_compat::WindowEvent event) {
 }
 
 bool frameNeedsDrawing(const std::optional<PanelPicture>& onScreen, const PanelPicture& current,
-                       bool pictureMayBeLost, std::chrono::steady_clock::duration sinceLastDraw) {
-    return !onScreen || *onScreen != current || pictureMayBeLost || sinceLastDraw >= longestTimeBetweenDraws;
-}
-
-RedrawPolicy::RedrawPolicy(Clock clock) : clock(std::move(clock)) {}
-
-bool RedrawPolicy::drawThisFrame(const PanelPicture& current, bool pictureMayBeLost) {
-    const std::chrono::steady_clock::time_point now = clock();
-    if (!frameNeedsDrawing(onScreen, current, pictureMayBeLost, now - lastDraw)) return false;
-    onScreen = current;
-    lastDraw = now;
-    return true;
+                       bool pictureMayBeLost) {
+    return !onScreen || *onScreen != current || pictureMayBeLost;
 }

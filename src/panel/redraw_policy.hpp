@@ -1,12 +1,12 @@
 // Whether a frame is drawn: a frame whose picture is the one already on screen is skipped,
-// unless the window system may have lost that picture or it was drawn too long ago.
+// unless the window system may have lost that picture. Nothing is drawn again only because
+// time passed: what changes with time alone (a trend's scroll, a notice's end) changes the
+// picture, and the frame loop wakes for it when it falls due.
 #pragma once
 
 #include <SFML/System/String.hpp>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "panel/sfml_compat.hpp"
@@ -33,30 +33,24 @@ PanelPicture panelPictureFor(bool displayOn, bool portOpen, const sf::String& st
 
 // True for the events after which the window system may have dropped what the window
 // showed: focus gained, a resize, the mouse entering. An uncovered window is not reported
-// by the window library; the periodic redraw repairs it.
+// by the window library; the frame loop's wait reports it (WindowWait::takeExposed).
 bool eventMayLosePicture(sfml_compat::WindowEvent event);
 
-// A picture on screen is drawn again at least twice a second, whatever happens. Each of these
-// draws costs about what one frame of a window that draws every frame costs.
-inline constexpr std::chrono::milliseconds longestTimeBetweenDraws{500};
-
 // The decision: draw when nothing was drawn yet, when the picture differs from the one on
-// screen, when that one may have been lost, or when it was drawn longestTimeBetweenDraws ago.
+// screen, or when that one may have been lost.
 bool frameNeedsDrawing(const std::optional<PanelPicture>& onScreen, const PanelPicture& current,
-                       bool pictureMayBeLost, std::chrono::steady_clock::duration sinceLastDraw);
+                       bool pictureMayBeLost);
 
-// Remembers the picture on screen and when it was drawn, with the time from its clock.
+// Remembers the picture on screen.
 class RedrawPolicy {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
-    explicit RedrawPolicy(Clock clock = &std::chrono::steady_clock::now);
-
-    // Whether this frame is to be drawn; if so, its picture counts as on screen from now on.
-    bool drawThisFrame(const PanelPicture& current, bool pictureMayBeLost);
+    // Whether this picture is still to be drawn.
+    bool needsDrawing(const PanelPicture& current, bool pictureMayBeLost) const {
+        return frameNeedsDrawing(onScreen, current, pictureMayBeLost);
+    }
+    // The picture is on screen from now on.
+    void drawn(const PanelPicture& current) { onScreen = current; }
 
 private:
-    Clock clock;
     std::optional<PanelPicture> onScreen;
-    std::chrono::steady_clock::time_point lastDraw;
 };

@@ -73,6 +73,14 @@ inline sf::FloatRect makeRect(sf::Vector2f position, sf::Vector2f size) {
 #endif
 }
 
+inline sf::IntRect makeIntRect(sf::Vector2i position, sf::Vector2i size) {
+#if SFML_VERSION_MAJOR >= 3
+    return sf::IntRect(position, size);
+#else
+    return sf::IntRect(position.x, position.y, size.x, size.y);
+#endif
+}
+
 // A text bound to its font, with an empty string and the default size.
 inline sf::Text makeText(const sf::Font& font) {
 #if SFML_VERSION_MAJOR >= 3

@@ -1,6 +1,7 @@
 // Lets the frame loop sleep while nothing happens: a wait ends when the window gets input
 // (any event of the window system), when another thread calls wake (a read has ended, say), or
-// at its limit. Without it the loop would wake at the frame rate only to find nothing to do.
+// at its limit, when it has one. Without it the loop would wake at the frame rate only to find
+// nothing to do.
 #pragma once
 
 #include <chrono>
@@ -32,9 +33,19 @@ public:
     // Any thread: ends the wait under way, or else the next one, at once.
     void wake();
 
-    // Waits up to limit (at most a frame when input is not watched). Returns at once when
-    // input or a wake came since the last wait; wakes before a wait count as one.
-    Outcome waitForActivity(std::chrono::milliseconds limit);
+    // Waits up to limit, or without end when it has none (at most a frame when input is not
+    // watched). Returns at once when input or a wake came since the last wait; wakes before a
+    // wait count as one.
+    Outcome waitForActivity(std::optional<std::chrono::milliseconds> limit);
+
+    // True once after the window system reported part of the window uncovered (an expose),
+    // which the window library does not pass on: the picture there must be drawn again. Call
+    // it before the window library takes the frame's events. Always false on Windows, where
+    // the window library's own redraw of a damaged window stands in.
+    bool takeExposed();
+
+    // How many waits have ended so far, for any reason: what a test of a resting loop counts.
+    std::uint64_t wakeCount() const { return ended; }
 
 private:
     // The longest wait where input or wakes are not watched: a frame at 60 frames/s.
@@ -42,4 +53,5 @@ private:
 
     struct Waitables;
     std::unique_ptr<Waitables> waitables;
+    std::uint64_t ended = 0;
 };

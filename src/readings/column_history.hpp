@@ -54,6 +54,8 @@ public:
     Clock::duration window() const { return length * static_cast<Clock::rep>(cells.size()); }
     // Changes with every add and cut: what a chart of it shows may have changed.
     std::uint64_t version() const { return changes; }
+    // The newest column that anything fell into; -1 before the first add.
+    std::int64_t newestColumn() const { return newest; }
 
 private:
     Clock::duration length;

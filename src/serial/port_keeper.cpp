@@ -63,7 +63,9 @@ bool PortKeeper::applyPortList(const PortList& found) {
 bool PortKeeper::followPortList(PortWatcher& watcher) {
     bool changed = false;
     for (const PortList& found : watcher.takeLists()) changed = applyPortList(found) || changed;
-    watcher.setActive(!link.isConnected());
+    // A port waited for that is listed but failed to open is tried again at each re-read, as
+    // the list may stay the same until it opens (its permissions come a moment late, say).
+    watcher.setActive(!link.isConnected(), waitingFor.has_value() && !printedDuringWait.empty());
     return changed;
 }
 

@@ -40,7 +40,8 @@ public:
     bool applyPortList(const PortList& found);
 
     // Applies every list the watcher has read, in order, and keeps it re-reading only while
-    // no port is open. True when the list changed.
+    // no port is open (retrying while a port waited for failed to open). True when the list
+    // changed.
     bool followPortList(PortWatcher& watcher);
 
     bool isConnected() const override;

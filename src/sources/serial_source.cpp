@@ -11,7 +11,7 @@ SerialSource::SerialSource(Serial_win& serialLink, ReadingFanOut& fanOut, std::s
 
 void SerialSource::begin(const std::function<void()>& wake) {
     serial.setReadNotice(wake);
-    feed.start(startPort);
+    feed.start(startPort, wake);  // a port plugged in or out wakes the frame loop
     if (startPort.empty() && !preselected.empty()) {
         selectedPortName = preselected;
         keepSelectionOnPort(feed.keeper(), selectedPortName);

@@ -297,6 +297,49 @@ def signals_end_as_a_close_does():
         check(ends[name] == ends["close"], "%s ended with %r, a close with %r" % (name, ends[name], ends["close"]))
 
 
+def frame_loop_wakes(run):
+    """How often the panel's frame loop (its main thread) has gone to sleep and woken so far."""
+    with open("/proc/%d/task/%d/status" % (run.panel.pid, run.panel.pid)) as status:
+        for line in status:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise TestFailure("no count of the frame loop's sleeps")
+
+
+def resting_panel_sleeps_until_a_reading_comes():
+    """A panel with nothing to do does not wake at all (no timer: a wake every quarter second
+    would count a dozen here, however busy the machine), and what comes after a rest is still
+    shown at once: a port's list, a connect, a reading after a silence."""
+    run = PanelRun(FIRST_VALUES)
+    try:
+        start = wait_for_start(run)
+        # The start's own events (the window mapped, exposed) are over once two looks agree.
+        rest = 3.0
+        wakes = None
+        for _ in range(10):
+            before = frame_loop_wakes(run)
+            time.sleep(rest)
+            wakes = frame_loop_wakes(run) - before
+            if wakes <= 2:
+                break
+        check(wakes <= 2, "the resting frame loop woke %d times in %.0f s" % (wakes, rest))
+        check(run.screenshot().same(start, STATUS_AREA), "the resting panel's picture changed")
+
+        first = connect_with(run, CONNECT_KEY)
+        # Silence on the line: bare line ends keep the reads from timing out, so nothing new
+        # is shown until the one burst after the rest.
+        run.simulator.command("hold")
+        run.simulator.command("values " + SECOND_VALUES)
+        time.sleep(rest)
+        check(run.screenshot().same(first, READOUT_AREA), "the readout changed while the line was silent")
+        run.simulator.command("burst regular")
+        run.wait_for_screen("the reading after the rest",
+                            lambda shot: run.readout_lit(shot) and not shot.same(first, READOUT_AREA))
+        close_and_expect(run, closed_lines=1)
+    finally:
+        run.close()
+
+
 def demo_refuses_bad_arguments():
     demo = env_path("TQR350_DEMO")
     not_a_folder = os.path.abspath(__file__)
@@ -320,6 +363,7 @@ CASES = {
     "flood_is_held_back": flood_is_held_back,
     "close_ends_without_another_read": close_ends_without_another_read,
     "signals_end_as_a_close_does": signals_end_as_a_close_does,
+    "resting_panel_sleeps_until_a_reading_comes": resting_panel_sleeps_until_a_reading_comes,
 }
 
 if __name__ == "__main__":

@@ -1,38 +1,31 @@
-// When the frame loop draws: frame by frame at 60 frames/s on a clock the test moves.
+// Whether the frame loop draws: only when the picture changed or may have been lost.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "panel/redraw_policy.hpp"
 
 namespace {
 
-using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
-
-constexpr Clock::duration frameTime = std::chrono::microseconds(16667);
-
 const PanelPicture statusShown = panelPictureFor(true, false, "ttyS0 : port\r\n\r\nConnect to: ttyS0", "");
 const PanelPicture readoutShown = panelPictureFor(true, true, "", "C1  1.500\r\nC2  2.250\r\n");
 
-// A RedrawPolicy on a clock that advances one frame at each call of frame().
+// A RedrawPolicy over frames: each frame draws what needs drawing.
 class Frames : public testing::Test {
 protected:
     // Runs one frame with this picture; says whether it was drawn.
     bool frame(const PanelPicture& picture, bool pictureMayBeLost = false) {
-        const bool drawn = policy.drawThisFrame(picture, pictureMayBeLost);
-        now += frameTime;
-        return drawn;
+        if (!policy.needsDrawing(picture, pictureMayBeLost)) return false;
+        policy.drawn(picture);
+        return true;
     }
 
-    Clock::time_point now{std::chrono::hours(1)};
-    RedrawPolicy policy{[this] { return now; }};
+    RedrawPolicy policy;
 };
 
-TEST_F(Frames, TheFirstFrameIsDrawnAndAnUnchangedPictureIsNotDrawnAgainSoon) {
+TEST_F(Frames, TheFirstFrameIsDrawnAndAnUnchangedPictureIsNeverDrawnAgain) {
     EXPECT_TRUE(frame(statusShown));
-    for (int i = 1; i < 12; ++i) EXPECT_FALSE(frame(statusShown)) << "frame " << i;
+    for (int i = 1; i < 600; ++i) EXPECT_FALSE(frame(statusShown)) << "frame " << i;
 }
 
 TEST_F(Frames, EveryVisibleChangeIsDrawnInTheFrameItHappensAndOnlyThere) {
@@ -65,8 +58,7 @@ TEST_F(Frames, EveryVisibleChangeIsDrawnInTheFrameItHappensAndOnlyThere) {
          panelPictureFor(true, false, "ttyS0 : port\r\n\r\nConnect to: ttyS0", "", 1, 9), false},
     };
     for (const Case& c : cases) {
-        RedrawPolicy fresh{[this] { return now; }};
-        policy = fresh;
+        policy = RedrawPolicy{};
         ASSERT_TRUE(frame(c.before)) << c.what;
         ASSERT_FALSE(frame(c.before)) << c.what;
         EXPECT_EQ(frame(c.after), c.drawn) << c.what;
@@ -74,41 +66,11 @@ TEST_F(Frames, EveryVisibleChangeIsDrawnInTheFrameItHappensAndOnlyThere) {
     }
 }
 
-TEST_F(Frames, AnUnchangedPictureIsRedrawnAtLeastTwiceASecond) {
-    std::vector<Clock::time_point> draws;
-    for (int i = 0; i < 180; ++i) {  // three seconds
-        const Clock::time_point at = now;
-        if (frame(readoutShown)) draws.push_back(at);
-    }
-    ASSERT_GE(draws.size(), 6u) << "draws in three seconds";
-    for (size_t i = 1; i < draws.size(); ++i) {
-        EXPECT_GE(draws[i] - draws[i - 1], longestTimeBetweenDraws) << "draw " << i;
-        EXPECT_LT(draws[i] - draws[i - 1], longestTimeBetweenDraws + frameTime) << "draw " << i;
-    }
-}
-
-TEST_F(Frames, AChangeRestartsTheWaitForThePeriodicRedraw) {
-    ASSERT_TRUE(frame(statusShown));
-    for (int i = 0; i < 9; ++i) ASSERT_FALSE(frame(statusShown));
-    const Clock::time_point changed = now;
-    ASSERT_TRUE(frame(readoutShown));
-    for (int i = 0; i < 600 && now - changed < longestTimeBetweenDraws; ++i)
-        ASSERT_FALSE(frame(readoutShown)) << "drawn " << i + 1 << " frames after the change";
-    EXPECT_TRUE(frame(readoutShown)) << "not drawn in the first frame after the longest time between draws";
-}
-
 TEST_F(Frames, APictureTheWindowSystemMayHaveLostIsDrawnAgainAtOnce) {
     ASSERT_TRUE(frame(readoutShown));
     ASSERT_FALSE(frame(readoutShown));
     EXPECT_TRUE(frame(readoutShown, true));
     EXPECT_FALSE(frame(readoutShown));
-}
-
-TEST_F(Frames, ALongFrameIsFollowedByADraw) {
-    // A silent port makes a frame last about two seconds: the next frame is drawn whatever came.
-    ASSERT_TRUE(frame(readoutShown));
-    now += std::chrono::seconds(2);
-    EXPECT_TRUE(frame(readoutShown));
 }
 
 TEST(RedrawEvents, FocusResizeAndMouseEntryMayLoseThePicture) {

@@ -1,8 +1,13 @@
 // The port-list watcher on a real prepared port tree: it hands over what it reads while it
-// is active, nothing while it is not, and stops at once when destroyed.
+// is active, nothing while it is not, and stops at once when destroyed. With a monitor (here
+// one the test signals, standing in for udev's events) it reads at the monitor's events only.
 #include "serial/port_watcher.hpp"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "prepared_port.hpp"
 #include "serial_test_support.hpp"
@@ -24,6 +29,16 @@ bool waitForList(PortWatcher& watcher, Condition condition) {
         std::this_thread::sleep_for(5ms);
     }
     return false;
+}
+
+// Whether the condition comes true within a generous wait.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (!condition())
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        else std::this_thread::sleep_for(1ms);
+    return true;
 }
 
 bool listsUsb0(const PortList& list) {
@@ -74,6 +89,106 @@ TEST(PortWatcher, AnUnreadablePortTreeGivesNoList) {
     watcher.setActive(true);
     std::this_thread::sleep_for(10 * quickly);
     EXPECT_TRUE(watcher.takeLists().empty());
+}
+
+// Stands in for the system's device events: the test says when ports changed.
+class SignalledMonitor : public PortMonitor {
+public:
+    struct Signals {
+        std::mutex mutex;
+        std::condition_variable signalled;
+        int changes = 0;
+        bool interrupted = false;
+        bool unavailable = false;
+        std::atomic<int> waits{0};
+    };
+
+    explicit SignalledMonitor(Signals& signals) : signals(signals) {}
+
+    Outcome waitForChange(std::optional<std::chrono::milliseconds> limit) override {
+        ++signals.waits;
+        std::unique_lock<std::mutex> lock(signals.mutex);
+        const auto ready = [this] { return signals.changes > 0 || signals.interrupted || signals.unavailable; };
+        if (limit) signals.signalled.wait_for(lock, *limit, ready);
+        else signals.signalled.wait(lock, ready);
+        signals.interrupted = false;
+        if (signals.unavailable) return Outcome::unavailable;
+        if (signals.changes == 0) return Outcome::quiet;
+        signals.changes = 0;
+        return Outcome::changed;
+    }
+
+    void interrupt() override {
+        {
+            const std::lock_guard<std::mutex> lock(signals.mutex);
+            signals.interrupted = true;
+        }
+        signals.signalled.notify_all();
+    }
+
+    static void signal(Signals& signals, bool unavailable = false) {
+        {
+            const std::lock_guard<std::mutex> lock(signals.mutex);
+            ++signals.changes;
+            signals.unavailable = unavailable;
+        }
+        signals.signalled.notify_all();
+    }
+
+private:
+    Signals& signals;
+};
+
+// With a monitor, a plugged-in port is listed at its event, though the timer would take an
+// hour; an unchanged list is not handed over again, and each list handed over wakes the owner.
+TEST(PortWatcher, WithAMonitorHandsOverAtItsEventsOnlyAndWakesTheOwnerForEach) {
+    PreparedPort port(false);
+    SignalledMonitor::Signals signals;
+    std::atomic<int> wakes{0};
+    PortWatcher watcher(port.locations(), std::chrono::hours(1), [&wakes] { ++wakes; },
+                        std::make_unique<SignalledMonitor>(signals));
+    watcher.setActive(true);
+    ASSERT_TRUE(waitForList(watcher, [](const PortList& list) { return list.empty(); })) << "no list at activation";
+    ASSERT_TRUE(eventually([&] { return wakes.load() == 1; })) << "the list woke nobody";
+
+    // An event that changed nothing: taken once the watcher waits again, with no list.
+    const int waitsBefore = signals.waits.load();
+    SignalledMonitor::signal(signals);
+    ASSERT_TRUE(eventually([&] { return signals.waits.load() > waitsBefore; }));
+    EXPECT_TRUE(watcher.takeLists().empty()) << "an unchanged list was handed over";
+
+    port.plugIn();
+    SignalledMonitor::signal(signals);
+    ASSERT_TRUE(waitForList(watcher, listsUsb0)) << "the port plugged in was not listed at the event";
+    EXPECT_TRUE(eventually([&] { return wakes.load() == 2; })) << wakes.load() << " wakes";
+
+    port.unplug();
+    port.unlist();
+    SignalledMonitor::signal(signals);
+    EXPECT_TRUE(waitForList(watcher, [](const PortList& list) { return list.empty(); }));
+}
+
+// A monitor that fails later leaves the watcher to its timer, which then lists as before.
+TEST(PortWatcher, AMonitorThatFailsLeavesTheTimerToFollowThePorts) {
+    PreparedPort port(false);
+    SignalledMonitor::Signals signals;
+    PortWatcher watcher(port.locations(), quickly, {}, std::make_unique<SignalledMonitor>(signals));
+    watcher.setActive(true);
+    ASSERT_TRUE(waitForList(watcher, [](const PortList& list) { return list.empty(); }));
+    SignalledMonitor::signal(signals, true);
+    port.plugIn();  // no event comes for this one
+    EXPECT_TRUE(waitForList(watcher, listsUsb0)) << "the timer did not take over";
+}
+
+// Retrying (a port listed but not opened yet is waited for), the same list is handed over at
+// each period so that the owner tries again; with a monitor too, which sends no event for it.
+TEST(PortWatcher, WhileRetryingHandsOverEveryPeriodEvenTheSameList) {
+    PreparedPort port;
+    SignalledMonitor::Signals signals;
+    PortWatcher watcher(port.locations(), quickly, {}, std::make_unique<SignalledMonitor>(signals));
+    watcher.setActive(true, true);
+    int seen = 0;
+    EXPECT_TRUE(waitForList(watcher, [&seen](const PortList& list) { return listsUsb0(list) && ++seen == 3; }));
 }
 
 }  // namespace

@@ -26,12 +26,23 @@ namespace {
 struct QueueSearch {
     Window window;
     bool found;
+    bool exposed;
 };
 
 Bool noteEventFor(Display*, XEvent* event, XPointer search) {
     auto* wanted = reinterpret_cast<QueueSearch*>(search);
-    if (event->xany.window == wanted->window) wanted->found = true;
+    if (event->xany.window == wanted->window) {
+        wanted->found = true;
+        if (event->type == Expose) wanted->exposed = true;
+    }
     return False;
+}
+
+QueueSearch searchQueue(Display* display, Window window) {
+    QueueSearch search{window, false, false};
+    XEvent declined;
+    XCheckIfEvent(display, &declined, noteEventFor, reinterpret_cast<XPointer>(&search));
+    return search;
 }
 
 // Whether events for the window wait in the library's queue, where poll() cannot see them
@@ -40,10 +51,7 @@ Bool noteEventFor(Display*, XEvent* event, XPointer search) {
 // stay there for good, so they do not count.
 bool eventsQueuedFor(Display* display, Window window) {
     if (XEventsQueued(display, QueuedAfterFlush) == 0) return false;
-    QueueSearch search{window, false};
-    XEvent declined;
-    XCheckIfEvent(display, &declined, noteEventFor, reinterpret_cast<XPointer>(&search));
-    return search.found;
+    return searchQueue(display, window).found;
 }
 
 }  // namespace
@@ -54,6 +62,12 @@ WindowWait::WindowWait(std::uintptr_t window, std::optional<std::intptr_t> endAs
     if (endAsked) waitables->endAskedFd = static_cast<int>(*endAsked);
     waitables->window = static_cast<Window>(window);
     waitables->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The window library does not ask for exposes; added to what it asks for, they tell the
+    // frame loop when a picture it did not draw again was uncovered.
+    XWindowAttributes attributes;
+    if (waitables->display != nullptr && waitables->window != 0 &&
+        XGetWindowAttributes(waitables->display, waitables->window, &attributes) != 0)
+        XSelectInput(waitables->display, waitables->window, attributes.your_event_mask | ExposureMask);
 }
 
 WindowWait::~WindowWait() {
@@ -68,23 +82,38 @@ void WindowWait::wake() {
     [[maybe_unused]] const ssize_t written = ::write(waitables->wakeFd, &one, sizeof one);
 }
 
-WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit) {
+bool WindowWait::takeExposed() {
     Display* display = waitables->display;
-    if (!watchesInput()) limit = std::min(limit, unwatchedLimit);
+    // The events in the queue: the wait read those that ended it off the connection.
+    if (display == nullptr || XEventsQueued(display, QueuedAlready) == 0) return false;
+    if (!searchQueue(display, waitables->window).exposed) return false;
+    XEvent taken;
+    while (XCheckTypedWindowEvent(display, waitables->window, Expose, &taken) != 0) {
+    }
+    return true;
+}
+
+WindowWait::Outcome WindowWait::waitForActivity(std::optional<std::chrono::milliseconds> limit) {
+    ++ended;
+    Display* display = waitables->display;
+    if (!watchesInput()) limit = std::min(limit.value_or(unwatchedLimit), unwatchedLimit);
     if (display != nullptr && eventsQueuedFor(display, waitables->window)) return Outcome::input;
     // A negative descriptor is left out by poll().
     pollfd watched[3] = {{waitables->wakeFd, POLLIN, 0},
                          {display ? ConnectionNumber(display) : -1, POLLIN, 0},
                          {waitables->endAskedFd, POLLIN, 0}};
     int ready = 0;
-    do ready = ::poll(watched, 3, static_cast<int>(limit.count()));
+    // A limit too long for poll() waits without one: nothing in this program waits a month.
+    const int timeout = limit && limit->count() < 0x7fffffff ? static_cast<int>(limit->count()) : -1;
+    do ready = ::poll(watched, 3, timeout);
     while (ready < 0 && errno == EINTR);
     if (ready <= 0) return Outcome::timedOut;
     if (watched[2].revents != 0) return Outcome::woken;  // left readable: the loop is to end
     if (watched[0].revents != 0) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t taken = ::read(waitables->wakeFd, &count, sizeof count);
-        return Outcome::woken;
     }
+    if (watched[1].revents == 0) return Outcome::woken;
+    XEventsQueued(display, QueuedAfterReading);  // into the queue, where takeExposed looks
     return Outcome::input;
 }

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <SFML/Graphics/Drawable.hpp>
+#include <chrono>
 #include <cstdint>
+#include <optional>
+
+#include "panel/frame_pacer.hpp"
 
 class GlassView : public sf::Drawable {
 public:
@@ -11,7 +15,12 @@ public:
     // ignores them.
     virtual void stepUp() {}
     virtual void stepDown() {}
-    // Changes whenever what the view draws changes, time aside (the frame loop draws again
-    // at least twice a second anyway).
+    // Changes whenever what the view draws changes, with time too (a chart that scrolls).
     virtual std::uint64_t pictureStamp() const { return 0; }
+    // How long until time alone changes what the view draws; none while it does not (the
+    // frame loop then sleeps until something else happens).
+    virtual std::optional<std::chrono::steady_clock::duration> untilChange() const { return std::nullopt; }
+    // The shortest time between two paced draws of the view while readings stream in (see
+    // panel/frame_pacer.hpp): digits at a reader's pace unless the view says otherwise.
+    virtual std::chrono::milliseconds frameInterval() const { return readableFrameInterval; }
 };

@@ -126,12 +126,28 @@ std::vector<StatisticsRow> StatisticsView::shownTable() const {
     return table;
 }
 
+std::optional<StatisticsView::Clock::duration> StatisticsView::shownSpan() const {
+    if (held || measures.keptSince() == Clock::time_point{}) return std::nullopt;
+    return clock() - measures.keptSince();
+}
+
+std::optional<std::chrono::steady_clock::duration> StatisticsView::untilChange() const {
+    const auto span = shownSpan();
+    if (!span) return std::nullopt;
+    const Clock::duration second = std::chrono::seconds(1);
+    const Clock::duration into = *span < Clock::duration::zero() ? Clock::duration::zero() : *span % second;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(second - into);
+}
+
 std::uint64_t StatisticsView::pictureStamp() const {
     if (held) return 1;
     std::uint64_t stamp = 2 + static_cast<std::uint64_t>(measures.keptSince().time_since_epoch().count());
     for (const ChannelStatistics& channel : measures.kept()) stamp = stamp * 31 + channel.count();
     for (const auto& since : measures.outsideSince())
         stamp = stamp * 31 + (since ? static_cast<std::uint64_t>(since->time_since_epoch().count()) : 0);
+    // The span's text counts whole seconds.
+    if (const auto span = shownSpan())
+        stamp = stamp * 31 + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(*span).count());
     return stamp;
 }
 

@@ -30,9 +30,13 @@ public:
     std::uint64_t pictureStamp() const override;
     // The table as drawn now (held or live), the limit state's row last: what E saves.
     std::vector<StatisticsRow> shownTable() const;
+    // The span since the last reset counts up second by second, unless held.
+    std::optional<std::chrono::steady_clock::duration> untilChange() const override;
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
+    // The live table's span since the last reset; none while held or before the first.
+    std::optional<Clock::duration> shownSpan() const;
 
     const ReadingMeasures& measures;
     const sf::Font& font;

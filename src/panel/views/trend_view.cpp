@@ -115,6 +115,16 @@ std::optional<CursorReading> TrendView::cursorReadingNow() const {
         columnClockTime(number));
 }
 
+std::optional<std::int64_t> TrendView::scrollingColumn() const {
+    if (held) return std::nullopt;
+    const ColumnHistory& columns = history.of(window);
+    const std::int64_t newestValue = columns.newestColumn();
+    if (newestValue < 0) return std::nullopt;
+    const std::int64_t now = columns.columnOf(clock());
+    if (now - newestValue >= static_cast<std::int64_t>(columns.columnCount())) return std::nullopt;  // scrolled out
+    return now;
+}
+
 std::uint64_t TrendView::pictureStamp() const {
     std::uint64_t choices = (inLanes ? 1u : 0u) | (clockTime ? 2u : 0u);
     for (std::size_t channel = 0; channel < channelCount; ++channel)
@@ -122,7 +132,17 @@ std::uint64_t TrendView::pictureStamp() const {
     choices = choices * 64 + static_cast<std::uint64_t>(quarters);
     choices = choices * 1024 + (cursorColumn ? *cursorColumn + 1 : 0);
     const std::uint64_t data = (shownHistory().of(window).version() * 31 + modes.version()) * trendWindows.size() + window;
-    return data * 1000003 + choices;
+    const std::uint64_t content = data * 1000003 + choices;
+    const auto scrolled = scrollingColumn();
+    return scrolled ? content * 1000003u + static_cast<std::uint64_t>(*scrolled) : content;
+}
+
+std::optional<TrendView::Clock::duration> TrendView::untilChange() const {
+    if (!scrollingColumn()) return std::nullopt;
+    const ColumnHistory& columns = history.of(window);
+    const Clock::duration length = columns.columnLength();
+    const Clock::duration into = clock().time_since_epoch() % length;
+    return length - (into < Clock::duration::zero() ? into + length : into);
 }
 
 void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {

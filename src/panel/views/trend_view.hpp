@@ -50,6 +50,10 @@ public:
     void stepUp() override;
     void stepDown() override;
     std::uint64_t pictureStamp() const override;
+    // The chart scrolls a column at a time while any value stands in it, unless held.
+    std::optional<Clock::duration> untilChange() const override;
+    // A scroll is drawn at a smooth pace.
+    std::chrono::milliseconds frameInterval() const override { return smoothFrameInterval; }
     std::size_t windowIndex() const { return window; }
     // The window kept from the last run or chosen in the setup view; beyond the last, the last.
     void showWindow(std::size_t index) { window = index < trendWindows.size() ? index : trendWindows.size() - 1; }
@@ -84,6 +88,8 @@ private:
     // The clock time at the start of a column shown.
     WallClock::time_point columnClockTime(std::int64_t number) const;
     int furthestQuarters() const;
+    // The live chart's newest column now, while a value still stands in the chart.
+    std::optional<std::int64_t> scrollingColumn() const;
 
     const TrendHistory& history;
     const sf::Font& font;

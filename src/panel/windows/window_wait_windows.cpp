@@ -26,15 +26,19 @@ void WindowWait::wake() {
     if (waitables->wakeEvent != nullptr) SetEvent(waitables->wakeEvent);
 }
 
-WindowWait::Outcome WindowWait::waitForActivity(std::chrono::milliseconds limit) {
+bool WindowWait::takeExposed() { return false; }
+
+WindowWait::Outcome WindowWait::waitForActivity(std::optional<std::chrono::milliseconds> limit) {
+    ++ended;
     if (waitables->wakeEvent == nullptr) {
-        Sleep(static_cast<DWORD>(std::min(limit, unwatchedLimit).count()));
+        Sleep(static_cast<DWORD>(std::min(limit.value_or(unwatchedLimit), unwatchedLimit).count()));
         return Outcome::timedOut;
     }
+    const DWORD timeout = limit && limit->count() < 0x7fffffff ? static_cast<DWORD>(limit->count()) : INFINITE;
     const HANDLE handles[2] = {waitables->wakeEvent, waitables->endAskedEvent};
     const DWORD count = waitables->endAskedEvent != nullptr ? 2 : 1;
     // MWMO_INPUTAVAILABLE: messages that came before this call count too, not only new ones.
-    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, static_cast<DWORD>(limit.count()), QS_ALLINPUT,
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, timeout, QS_ALLINPUT,
                                                     MWMO_INPUTAVAILABLE);
     if (woken >= WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + count) return Outcome::woken;
     if (woken == WAIT_OBJECT_0 + count) return Outcome::input;
