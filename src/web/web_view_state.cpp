@@ -153,7 +153,8 @@ std::string WebViewState::trendJson(long windowSeconds, SteadyClock::time_point 
     if (index == trendWindows.size()) return "";
     std::lock_guard<std::mutex> lock(mutex);
     const ColumnHistory& history = trend.of(index);
-    const auto columns = static_cast<std::int64_t>(history.columnCount());
+    // One window's width: the history keeps a few more, for scrolling a held chart back.
+    const auto columns = static_cast<std::int64_t>(history.columnCount() / TrendHistory::keptScreens);
     const std::int64_t newest = history.columnOf(now);
     std::string json = "{\"window\":" + std::to_string(windowSeconds) + ",\"columns\":" + std::to_string(columns) +
                        ",\"spans\":[";
