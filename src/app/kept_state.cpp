@@ -111,6 +111,9 @@ bool takeLine(const std::string& key, const std::string& value, KeptState& state
     if (key == "connected") return readSwitch(value, state.connected);
     if (key == "view") return readCount(value, state.view);
     if (key == "trend_window") return readCount(value, state.trendWindow);
+    if (key == "trend_lanes") return readSwitch(value, state.trendLanes);
+    if (key == "trend_clock") return readSwitch(value, state.trendClock);
+    if (key == "trend_hidden") return readStrings(value, 0, state.trendHidden);
     if (key == "limits") return readStrings(value, 0, state.limits);
     if (key == "recording") return readSwitch(value, state.recording);
     if (key == "recordings") return readText(value, state.recordingsFolder);
@@ -125,7 +128,8 @@ bool takeLine(const std::string& key, const std::string& value, KeptState& state
 
 bool KeptState::operator==(const KeptState& other) const {
     return port == other.port && connected == other.connected && view == other.view &&
-           trendWindow == other.trendWindow && limits == other.limits && recording == other.recording &&
+           trendWindow == other.trendWindow && trendLanes == other.trendLanes && trendClock == other.trendClock &&
+           trendHidden == other.trendHidden && limits == other.limits && recording == other.recording &&
            recordingsFolder == other.recordingsFolder && picturesFolder == other.picturesFolder &&
            publishUrl == other.publishUrl && metricsAddress == other.metricsAddress && influxUrl == other.influxUrl;
 }
@@ -139,9 +143,15 @@ std::string keptStateText(const KeptState& state) {
     line("connected", state.connected ? "true" : "false");
     line("view", std::to_string(state.view));
     line("trend_window", std::to_string(state.trendWindow));
-    std::string limits = "[";
-    for (const std::string& limit : state.limits) limits += (limits.size() > 1 ? ", " : "") + quoted(limit);
-    line("limits", limits + "]");
+    const auto array = [](const std::vector<std::string>& texts) {
+        std::string joined = "[";
+        for (const std::string& text : texts) joined += (joined.size() > 1 ? ", " : "") + quoted(text);
+        return joined + "]";
+    };
+    line("trend_lanes", state.trendLanes ? "true" : "false");
+    line("trend_clock", state.trendClock ? "true" : "false");
+    line("trend_hidden", array(state.trendHidden));
+    line("limits", array(state.limits));
     line("recording", state.recording ? "true" : "false");
     if (state.recordingsFolder) line("recordings", quoted(*state.recordingsFolder));
     if (state.picturesFolder) line("pictures", quoted(*state.picturesFolder));

@@ -15,6 +15,9 @@ struct KeptState {
     bool connected = false;           // still connected when the panel ended
     std::size_t view = 0;             // the view shown, in the order Left/Right step
     std::size_t trendWindow = 0;      // the trend's window, shortest first
+    bool trendLanes = false;          // L: a lane for each channel
+    bool trendClock = false;          // T: clock times under the chart
+    std::vector<std::string> trendHidden;  // 1 to 4: the channels hidden ("C2")
     std::vector<std::string> limits;  // as --limit takes them: "C1=-1.50:2.00/0.05"
     bool recording = false;           // W or the setup view left a recording running
     std::optional<std::string> recordingsFolder;

@@ -131,6 +131,26 @@ void PanelKeeper::shownChanged(std::size_t view, std::size_t trendWindow) {
     keep();
 }
 
+// A hidden channel is kept by its name, so that the file reads as the glass does.
+TrendLook PanelKeeper::keptTrendLook() const {
+    TrendLook look;
+    look.lanes = state.trendLanes;
+    look.clockTime = state.trendClock;
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        for (const std::string& hidden : state.trendHidden)
+            if (hidden == "C" + std::to_string(channel + 1)) look.shown[channel] = false;
+    return look;
+}
+
+void PanelKeeper::trendLookChanged(const TrendLook& look) {
+    state.trendLanes = look.lanes;
+    state.trendClock = look.clockTime;
+    state.trendHidden.clear();
+    for (std::size_t channel = 0; channel < channelCount; ++channel)
+        if (!look.shown[channel]) state.trendHidden.push_back("C" + std::to_string(channel + 1));
+    keep();
+}
+
 std::filesystem::path PanelKeeper::recordingsFolder() const {
     if (commandLine.recordingsFolder) return std::filesystem::u8path(*commandLine.recordingsFolder);
     if (state.recordingsFolder) return std::filesystem::u8path(*state.recordingsFolder);

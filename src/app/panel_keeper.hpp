@@ -59,6 +59,8 @@ public:
     std::size_t keptView() const override { return state.view; }
     std::size_t keptTrendWindow() const override { return state.trendWindow; }
     void shownChanged(std::size_t view, std::size_t trendWindow) override;
+    TrendLook keptTrendLook() const override;
+    void trendLookChanged(const TrendLook& look) override;
     std::string toggleRecording() override;
     bool recording() const override;
     std::vector<SetupItem> setupItems() const override;

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <SFML/Window/Mouse.hpp>
 #include <string>
 
 #include "panel/alarm_grille.hpp"
 #include "panel/asset_location.hpp"
 #include "panel/draw_pass.hpp"
 #include "panel/font_check.hpp"
+#include "panel/frame_input.hpp"
 #include "panel/frame_pacer.hpp"
 #include "panel/views/lines_view.hpp"
 #include "panel/views/glass_modes.hpp"
@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr unsigned windowWidth = 829;
-constexpr unsigned windowHeight = 603;
 constexpr unsigned bitsPerPixel = 32;
 constexpr const char* windowTitle = "Veltrane Labs | TQR350";
 // The window's class, as the desktop entry's StartupWMClass says.
@@ -73,123 +71,11 @@ bool loadText(sf::Font& font, sf::Text& text, const std::string& path, const std
     return true;
 }
 
-// The open port's glass: its views, what they remember of the port, REL and HOLD, and the
-// measures that the statistics show.
-struct PortGlass {
-    ViewSet& views;
-    TrendHistory& history;
-    RecentLines& lines;
-    GlassModes& modes;
-    TrendView& trend;
-    StatisticsView& statistics;
-    ReadingMeasures& measures;
-};
-
-void holdViews(PortGlass& glass) {
-    glass.trend.hold(glass.modes.held());
-    glass.statistics.hold(glass.modes.held());
-}
-
-// The glass's part of a press: the views step, the shown view takes Up and Down, R, H and Z
-// act on the modes and the statistics, and a connect starts from the readout with a fresh
-// memory, live and absolute.
-void applyToViews(PanelAction action, PortGlass& glass) {
-    switch (action) {
-        case PanelAction::ToggleRelative:
-            glass.modes.toggleRelative();
-            break;
-        case PanelAction::ToggleHold:
-            glass.modes.toggleHold();
-            holdViews(glass);
-            break;
-        case PanelAction::ResetStatistics:
-            glass.measures.reset();
-            holdViews(glass);  // a held table shows the reset too
-            break;
-        case PanelAction::ToggleLanes: glass.trend.toggleLanes(); break;
-        case PanelAction::ToggleChannel1:
-        case PanelAction::ToggleChannel2:
-        case PanelAction::ToggleChannel3:
-        case PanelAction::ToggleChannel4:
-            glass.trend.toggleChannel(static_cast<std::size_t>(action) -
-                                      static_cast<std::size_t>(PanelAction::ToggleChannel1));
-            break;
-        case PanelAction::ToggleClockTime: glass.trend.toggleClockTime(); break;
-        case PanelAction::ScrollBack: glass.trend.scrollBack(); break;
-        case PanelAction::ScrollForward: glass.trend.scrollForward(); break;
-        case PanelAction::PreviousView: glass.views.previous(); break;
-        case PanelAction::NextView: glass.views.next(); break;
-        case PanelAction::ViewUp: glass.views.current().stepUp(); break;
-        case PanelAction::ViewDown: glass.views.current().stepDown(); break;
-        case PanelAction::Connect:
-            glass.views.showFirst();
-            glass.history.clear();
-            glass.lines.clear();
-            glass.modes.clear();
-            holdViews(glass);
-            break;
-        default: break;
-    }
-}
-
-bool asksForPicture(const sfml_compat::KeyStroke& key, bool firstPress) {
-    using Key = sfml_compat::KeyboardKey;
-    return firstPress && !key.control && !key.alt && (key.key == Key::P || key.key == Key::Print);
-}
-
-struct FrameRequests {
-    bool pictureMayBeLost = false;  // the window system may have lost the picture on screen
-    bool savePicture = false;       // P or Print was pressed
-    bool saveStatistics = false;    // E was pressed
-    bool pressed = false;           // a key or the mouse was pressed: its effect is drawn at once
-    bool resized = false;           // the window's size changed
-};
-
 // The source's texts onto the glass's.
 void showOnGlass(const GlassTexts& glass, sf::Text& statusText, sf::Text& readoutText, sf::Text& footnoteText) {
     statusText.setString(sf::String::fromUtf32(glass.status.begin(), glass.status.end()));
     readoutText.setString(glass.readout);
     footnoteText.setString(sf::String::fromUtf32(glass.footnote.begin(), glass.footnote.end()));
-}
-
-// Takes every pending event: a close request closes the window, each mouse press and key
-// press acts on a key.
-FrameRequests handleEvents(sf::RenderWindow& window, ReadingSource& source, bool& displayOn, HeldKeys& heldKeys,
-                           PortGlass& portGlass, ChoiceGlass& extras) {
-    FrameRequests requests;
-    sfml_compat::WindowEvent event{};
-    sfml_compat::KeyStroke key;
-    while (sfml_compat::pollEvent(window, event, key)) {
-        if (event == sfml_compat::WindowEvent::Resized) requests.resized = true;
-        if (event == sfml_compat::WindowEvent::Resized)
-            window.setView(letterboxView({float(windowWidth), float(windowHeight)}, window.getSize()));
-        if (event == sfml_compat::WindowEvent::Closed) window.close();
-        else if (event == sfml_compat::WindowEvent::MouseButtonPressed) {
-            requests.pressed = true;
-            if (!pressForSetup(window, extras))
-                applyToViews(runPressStep(source.keys(), window, source.connectTarget(), displayOn), portGlass);
-        } else if (event == sfml_compat::WindowEvent::TextEntered) {
-            requests.pressed = true;
-            if (extras.setup) extras.setup->type(key.character);
-        } else if (event == sfml_compat::WindowEvent::KeyPressed) {
-            requests.pressed = true;
-            const bool firstPress = heldKeys.firstPress(key.key);
-            if (keyForChoices(key, firstPress, extras)) continue;
-            requests.savePicture = asksForPicture(key, firstPress) || requests.savePicture;
-            const PanelAction action =
-                runKeyStep(source.keys(), window, source.connectTarget(), displayOn, key, !firstPress);
-            requests.saveStatistics = action == PanelAction::ExportStatistics || requests.saveStatistics;
-            applyToViews(action, portGlass);
-        } else if (event == sfml_compat::WindowEvent::MouseMoved)
-            portGlass.trend.pointAt(window.mapPixelToCoords(sf::Mouse::getPosition(window)));
-        else if (event == sfml_compat::WindowEvent::MouseLeft)
-            portGlass.trend.pointAt(std::nullopt);
-        else if (event == sfml_compat::WindowEvent::KeyReleased)
-            heldKeys.release(key.key);
-        else if (event == sfml_compat::WindowEvent::FocusLost) heldKeys.releaseAll();
-        else if (eventMayLosePicture(event)) requests.pictureMayBeLost = true;
-    }
-    return requests;
 }
 
 }  // namespace
@@ -299,8 +185,10 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
         pictures = choices->picturesFolder().empty() ? givenPictures : choices->picturesFolder();
     };
     takeUpChoices();
+    if (choices) trendView.showLook(choices->keptTrendLook());
     std::size_t shownView = views.currentIndex();
     std::size_t shownWindow = trendView.windowIndex();
+    TrendLook shownLook = trendView.look();
     // Every source's reads: a replayed or subscribed reading too is charted at its arrival, the
     // chart ending at the present (a recording's own times lie in the past, spaced other than
     // the replay's speed plays them).
@@ -357,6 +245,10 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
             shownView = views.currentIndex();
             shownWindow = trendView.windowIndex();
             choices->shownChanged(shownView, shownWindow);
+        }
+        if (choices && trendView.look() != shownLook) {
+            shownLook = trendView.look();
+            choices->trendLookChanged(shownLook);
         }
         if (outsideEnd.asked && outsideEnd.asked()) window.close();  // ends as a close does
         if (!window.isOpen()) break;  // closed: nothing left to draw; the source ends below

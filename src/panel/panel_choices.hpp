@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "panel/views/trend_look.hpp"
+
 // One line of the setup view: a choice stepped with Left/Right, or a text edited with Enter.
 struct SetupItem {
     std::string label;                 // "Recording", "C1 limits"
@@ -28,6 +30,9 @@ public:
     virtual std::size_t keptTrendWindow() const = 0;
     // The user stepped to another view or window.
     virtual void shownChanged(std::size_t view, std::size_t trendWindow) = 0;
+    // The trend's lanes, clock times and channels shown, as kept, and the user's change of them.
+    virtual TrendLook keptTrendLook() const { return {}; }
+    virtual void trendLookChanged(const TrendLook&) {}
 
     // W: starts or stops the recording; returns the line the glass shows for a moment.
     virtual std::string toggleRecording() = 0;

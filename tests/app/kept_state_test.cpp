@@ -25,6 +25,9 @@ KeptState everything() {
     state.connected = true;
     state.view = 3;
     state.trendWindow = 2;
+    state.trendLanes = true;
+    state.trendClock = true;
+    state.trendHidden = {"C2", "C4"};
     state.limits = {"C1=-1.5:2.1/0.05", "C4=0:"};
     state.recording = true;
     state.recordingsFolder = "/home/zo\xC3\xAB/My \"Data\"\\runs";  // quotes, a backslash, UTF-8

@@ -115,3 +115,23 @@ TEST_F(PanelKeeperState, ThePortIsKeptConnectedWhenTheWindowClosesOnIt) {
     other.portChanged("");  // DISCONNECT
     EXPECT_FALSE(saved().connected);
 }
+
+TEST_F(PanelKeeperState, TheTrendsLookIsKeptAndComesBackAtTheNextStart) {
+    {
+        PanelKeeper keeper(CommandLine{}, file(), KeptState{}, console);
+        EXPECT_TRUE(keeper.keptTrendLook() == TrendLook{});  // as new: one axis, every channel
+        TrendLook look;
+        look.lanes = true;
+        look.clockTime = true;
+        look.shown = {true, false, true, false};
+        keeper.trendLookChanged(look);
+    }
+    EXPECT_TRUE(saved().trendLanes);
+    EXPECT_TRUE(saved().trendClock);
+    EXPECT_EQ(saved().trendHidden, (std::vector<std::string>{"C2", "C4"}));
+    const PanelKeeper next(CommandLine{}, file(), saved(), console);
+    const TrendLook back = next.keptTrendLook();
+    EXPECT_TRUE(back.lanes);
+    EXPECT_TRUE(back.clockTime);
+    EXPECT_EQ(back.shown, (std::array<bool, channelCount>{true, false, true, false}));
+}

@@ -60,17 +60,18 @@ def recordings(folder):
 
 
 def kept_between_starts():
-    """Connected on the trend with its 1 min window at the end of one run: the next run
-    connects at once and comes back on the trend and that window (a Left then goes to the
-    readout, a Down to the 10 min window)."""
+    """Connected on the trend with its 1 min window, in lanes with C2 hidden, at the end of one
+    run: the next run connects at once and comes back on the trend, that window and that look (a
+    Left then goes to the readout, a Down to the 10 min window, L and 2 undo the look)."""
     config = tempfile.mkdtemp(prefix="tqr350-e2e-config-")
     try:
         run = PanelRun(VALUES, config_home=config)
         try:
             wait_for_start(run)
             connect_with(run, CONNECT_KEY)
-            run.press_keys("Right", "Down")
-            wait_for_state(run, 'port = "%s"' % run.port_name, "connected = true", "view = 1", "trend_window = 1")
+            run.press_keys("Right", "Down", "l", "2")
+            wait_for_state(run, 'port = "%s"' % run.port_name, "connected = true", "view = 1", "trend_window = 1",
+                           "trend_lanes = true", 'trend_hidden = ["C2"]')
             close_and_expect(run, 1)
             mode = stat.S_IMODE(os.stat(run.state_file()).st_mode)
             check(mode == 0o600, "the kept state has mode %o" % mode)
@@ -81,8 +82,9 @@ def kept_between_starts():
         try:
             again.stdout.wait_for(again.connect_line())  # no key pressed
             again.wait_for_steady_readout()
-            again.press_keys("Down", "Left")
-            wait_for_state(again, "view = 0", "trend_window = 2")
+            # L and 2 again undo what was kept: the lanes and C2 hidden came back with the start.
+            again.press_keys("Down", "l", "2", "Left")
+            wait_for_state(again, "view = 0", "trend_window = 2", "trend_lanes = false", "trend_hidden = []")
             close_and_expect(again, 1)
         finally:
             again.close()

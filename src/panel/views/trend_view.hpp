@@ -21,6 +21,7 @@
 #include "readings/trend_history.hpp"
 #include "panel/views/trend_scale.hpp"
 #include "panel/views/trend_cursor.hpp"
+#include "panel/views/trend_look.hpp"
 
 // Where the chart lies on the glass, in window pixels: one history column per pixel column.
 struct ChartArea {
@@ -69,6 +70,13 @@ public:
     // T: clock times or times before now under the chart.
     void toggleClockTime() { clockTime = !clockTime; }
     bool showsClockTime() const { return clockTime; }
+    // All three at once: as the user left them at the last start, and to keep them.
+    TrendLook look() const { return {inLanes, clockTime, shown}; }
+    void showLook(const TrendLook& look) {
+        inLanes = look.lanes;
+        clockTime = look.clockTime;
+        shown = look.shown;
+    }
     // In HOLD, a quarter of the window back or forward through what the history kept; the
     // live chart always ends now.
     void scrollBack();
