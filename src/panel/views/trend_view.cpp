@@ -121,7 +121,8 @@ std::optional<std::int64_t> TrendView::scrollingColumn() const {
     const std::int64_t newestValue = columns.newestColumn();
     if (newestValue < 0) return std::nullopt;
     const std::int64_t now = columns.columnOf(clock());
-    if (now - newestValue >= static_cast<std::int64_t>(columns.columnCount())) return std::nullopt;  // scrolled out
+    // Scrolled out of the chart (the history keeps more, for scrolling a held chart back).
+    if (now - newestValue >= static_cast<std::int64_t>(trendChartColumns)) return std::nullopt;
     return now;
 }
 
