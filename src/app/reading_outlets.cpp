@@ -13,6 +13,8 @@ namespace {
 // before a recording has begun.
 constexpr OutletFactory factories[] = {prepareMetricsOutlet, prepareWebOutlet, prepareInfluxOutlet,
                                        prepareRecorderOutlet, preparePublisherOutlet};
+static_assert(std::size(factories) == static_cast<std::size_t>(ReadingOutlets::Kind::count),
+              "a factory for each kind of outlet, in the kinds' order");
 
 }  // namespace
 

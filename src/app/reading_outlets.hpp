@@ -29,8 +29,8 @@ public:
     // stopped, the exit status is 2. locations: where the port of --ha-discovery is looked up.
     bool start(const CommandLine& commandLine, const serial_io::PortLocations& locations = {});
 
-    // The outlets the setup view can replace, with the factories' order in start().
-    enum class Kind { metrics, influx, recorder, publisher };
+    // The outlets, in the factories' order in start(); the setup view replaces some of them.
+    enum class Kind { metrics, web, influx, recorder, publisher, count };
     // Starts the outlet of kind from commandLine's options in place of the one running (none
     // when its option is not given: the running one just stops). The options are checked
     // first: a refusal changes nothing. Then the running one stops and the new one starts;
@@ -52,6 +52,6 @@ private:
     std::atomic<std::uint64_t> recordedRows{0};
     PublisherGauges publisherGauges;
     std::unique_ptr<ReadingFanOut> fan;
-    std::array<const ReadingOutlet*, 4> running{};  // by Kind; null: none
+    std::array<const ReadingOutlet*, static_cast<std::size_t>(Kind::count)> running{};  // by Kind; null: none
     serial_io::PortLocations locations;
 };
