@@ -1,5 +1,6 @@
 #include "sources/subscribe_source.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,13 @@ void SubscribeSource::refresh(GlassTexts& glass) {
     std::string footnote = target.prefix + " at " + target.hostAndPort() + ": " + countedText(shown, "reading");
     if (refused > 0) footnote += ", " + std::to_string(refused) + " refused";
     glass.footnote = glassString(footnote);
+}
+
+std::chrono::milliseconds SubscribeSource::sleepLimit(std::chrono::milliseconds longest) const {
+    const auto due = refusals.untilSummaryDue();
+    if (!due) return longest;
+    // Rounded up, so that the wake finds the summary due.
+    return std::min(longest, std::chrono::ceil<std::chrono::milliseconds>(*due));
 }
 
 void SubscribeSource::take(const SubscriberNews& news) {

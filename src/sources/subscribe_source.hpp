@@ -26,6 +26,8 @@ public:
     LinkControl& keys() override { return *this; }
     bool isLinked() const override { return brokerConnected && loggerOnline; }
     void refresh(GlassTexts& glass) override;
+    // The refusals' summary falls due while the window rests.
+    std::chrono::milliseconds sleepLimit(std::chrono::milliseconds longest) const override;
     void end() override;
 
     std::uint64_t refusedCount() const { return refused; }

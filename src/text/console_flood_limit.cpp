@@ -34,3 +34,9 @@ void ConsoleFloodLimit::reportAllHeldBack() {
     printed = 0;
     secondStart.reset();
 }
+
+std::optional<ConsoleFloodLimit::Clock::duration> ConsoleFloodLimit::untilSummaryDue() const {
+    if (heldBack == 0 || !secondStart) return std::nullopt;
+    const Clock::duration passed = now() - *secondStart;
+    return passed >= countingPeriod ? Clock::duration::zero() : countingPeriod - passed;
+}

@@ -35,6 +35,10 @@ public:
     // Prints the summary of whatever is held back now (the flood is over), and starts afresh.
     void reportAllHeldBack();
 
+    // While lines are held back: how long until their summary is due (zero when it is), so
+    // that an owner who sleeps until something happens wakes to print it. Nothing otherwise.
+    std::optional<Clock::duration> untilSummaryDue() const;
+
     // Every line given to print() since the start, printed or held back; any thread may ask.
     std::uint64_t linesGiven() const { return given.load(std::memory_order_relaxed); }
 

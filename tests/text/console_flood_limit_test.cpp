@@ -67,6 +67,17 @@ TEST_F(ConsoleFloodLimitTest, AFloodGivesTenLinesAndOneSummaryEachSecond) {
     EXPECT_EQ(take(), "held 5\nc 1\n");
 }
 
+TEST_F(ConsoleFloodLimitTest, SaysWhenTheSummaryOfWhatIsHeldBackFallsDue) {
+    printLines("a", 10, 10ms);
+    EXPECT_EQ(limit.untilSummaryDue(), std::nullopt);  // nothing held back: nothing falls due
+    printLines("a", 2);
+    EXPECT_EQ(limit.untilSummaryDue(), Clock::duration(900ms));
+    time += 950ms;
+    EXPECT_EQ(limit.untilSummaryDue(), Clock::duration(0ms));
+    limit.reportHeldBack();
+    EXPECT_EQ(limit.untilSummaryDue(), std::nullopt);
+}
+
 TEST_F(ConsoleFloodLimitTest, WhatIsHeldBackAtTheEndIsReportedAtOnce) {
     printLines("a", 12);
     limit.reportAllHeldBack();
