@@ -53,7 +53,7 @@ TEST_F(FolderRecorderFiles, EachSwitchOnMakesANewFileAndNeverTouchesOneThere) {
     std::set<fs::path> before;
     for (int second = 0; second < 3; ++second) {
         const fs::path there = recordings / recordingFileName("ttyUSB0", now + std::chrono::seconds(second));
-        std::ofstream(there) << "keep me\n";
+        std::ofstream(there, std::ios::binary) << "keep me\n";  // the same bytes on Windows
         before.insert(there);
     }
     FolderRecorder recorder;
