@@ -72,9 +72,17 @@ private:
     bool changed = false;
 };
 
+// Wine takes the registration but sends no device-change message when a COM port comes or
+// goes: there the list is re-read on the timer, as where no monitor can be had.
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<PortMonitor> PortMonitor::open(const serial_io::PortLocations&) {
+    if (underWine()) return nullptr;
     const HANDLE interruptEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (interruptEvent == nullptr) return nullptr;
     return std::make_unique<DeviceChangeMonitor>(interruptEvent);
