@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.hpp"
+#include "app/command_line_values.hpp"
 
 enum class OptionKind {
     Alone,       // --version, --help, --list: the only argument of the command line

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 inline constexpr std::size_t settingsFileSizeLimit = 256 * 1024;
 
@@ -13,6 +14,12 @@ struct SettingsFileText {
     std::string text;
     bool missing = false;  // there is no such file
     std::string problem;   // why it was refused, to follow "FILE: "; empty when read
+
+    static SettingsFileText refused(std::string why) {
+        SettingsFileText file;
+        file.problem = std::move(why);
+        return file;
+    }
 };
 
 // On Linux, also refuses a file that every user may change (o+w): its options could send

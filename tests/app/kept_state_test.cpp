@@ -4,20 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "file_text.hpp"
 #include "scratch_folder.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 KeptState everything() {
     KeptState state;

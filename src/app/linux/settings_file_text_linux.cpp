@@ -7,23 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-SettingsFileText refused(std::string problem) {
-    SettingsFileText file;
-    file.problem = std::move(problem);
-    return file;
-}
-
-}  // namespace
-
 SettingsFileText readSettingsFileText(const std::filesystem::path& path) {
     // Non-blocking, so that opening a FIFO returns at once; its type is then looked at on the
     // open descriptor, which no rename can swap.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        SettingsFileText file = refused(std::string("cannot be read: ") + std::strerror(error));
+        SettingsFileText file = SettingsFileText::refused(std::string("cannot be read: ") + std::strerror(error));
         // A folder on the way that this user may not enter hides the file as well as its
         // absence does (another user's HOME): only a file that is seen and refused is an error.
         struct stat seen {};
@@ -38,7 +28,7 @@ SettingsFileText readSettingsFileText(const std::filesystem::path& path) {
         problem = "is larger than 256 KiB, too large for a settings file: refused";
     else if (info.st_mode & S_IWOTH)
         problem = "may be changed by every user: refused (chmod o-w the file)";
-    SettingsFileText file = refused(problem);
+    SettingsFileText file = SettingsFileText::refused(problem);
     // Read to the end, but never past the limit: the file may grow while it is read.
     char buffer[16384];
     while (problem.empty()) {
@@ -51,6 +41,6 @@ SettingsFileText readSettingsFileText(const std::filesystem::path& path) {
             problem = "is larger than 256 KiB, too large for a settings file: refused";
     }
     ::close(fd);
-    if (!problem.empty()) return refused(problem);
+    if (!problem.empty()) return SettingsFileText::refused(problem);
     return file;
 }

@@ -20,11 +20,7 @@ std::string compactTime(std::chrono::system_clock::time_point when) {
 }
 
 PictureOutcome failure(const std::filesystem::path& path, const std::string& why) {
-    PictureOutcome outcome;
-    outcome.path = path;
-    outcome.consoleLine = "Error: Picture not saved to " + consoleSafe(path.u8string()) + ": " + why;
-    outcome.glassLine = "Picture not saved: " + why;
-    return outcome;
+    return unsavedOutcome("Picture", path, why);
 }
 
 // SFML writes its own complaint to sf::err(); the panel says it in one line of its own.
@@ -83,10 +79,22 @@ PictureOutcome savePicture(const sf::Image& picture, const std::filesystem::path
         std::filesystem::remove(path, error);
         return failure(path, "the PNG could not be written");
     }
+    return savedOutcome("Picture", path);
+}
+
+PictureOutcome savedOutcome(const std::string& what, const std::filesystem::path& path) {
     PictureOutcome outcome;
     outcome.saved = true;
     outcome.path = path;
-    outcome.consoleLine = "Picture saved to " + consoleSafe(path.u8string());
+    outcome.consoleLine = what + " saved to " + consoleSafe(path.u8string());
     outcome.glassLine = outcome.consoleLine;
+    return outcome;
+}
+
+PictureOutcome unsavedOutcome(const std::string& what, const std::filesystem::path& path, const std::string& why) {
+    PictureOutcome outcome;
+    outcome.path = path;
+    outcome.consoleLine = "Error: " + what + " not saved to " + consoleSafe(path.u8string()) + ": " + why;
+    outcome.glassLine = what + " not saved: " + why;
     return outcome;
 }

@@ -25,6 +25,10 @@ struct PictureOutcome {
     std::string glassLine;       // the short form for the glass
 };
 
+// The lines of a file saved or not saved; `what` names it ("Picture", "Statistics").
+PictureOutcome savedOutcome(const std::string& what, const std::filesystem::path& path);
+PictureOutcome unsavedOutcome(const std::string& what, const std::filesystem::path& path, const std::string& why);
+
 // Writes the picture as a PNG into the folder under a free name.
 PictureOutcome savePicture(const sf::Image& picture, const std::filesystem::path& folder,
                            std::chrono::system_clock::time_point when = std::chrono::system_clock::now());

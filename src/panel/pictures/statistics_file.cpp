@@ -5,7 +5,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "text/console_text.hpp"
 
 namespace {
 
@@ -18,11 +17,7 @@ std::string csvCell(const std::string& text) {
 }
 
 PictureOutcome failure(const std::filesystem::path& path, const std::string& why) {
-    PictureOutcome outcome;
-    outcome.path = path;
-    outcome.consoleLine = "Error: Statistics not saved to " + consoleSafe(path.u8string()) + ": " + why;
-    outcome.glassLine = "Statistics not saved: " + why;
-    return outcome;
+    return unsavedOutcome("Statistics", path, why);
 }
 
 }  // namespace
@@ -56,10 +51,5 @@ PictureOutcome saveStatistics(const std::vector<StatisticsRow>& table, const std
             return failure(path, "the file could not be written");
         }
     }
-    PictureOutcome outcome;
-    outcome.saved = true;
-    outcome.path = path;
-    outcome.consoleLine = "Statistics saved to " + consoleSafe(path.u8string());
-    outcome.glassLine = outcome.consoleLine;
-    return outcome;
+    return savedOutcome("Statistics", path);
 }
