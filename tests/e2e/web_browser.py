@@ -36,10 +36,16 @@ class Browser:
             raise
         self.driver.set_page_load_timeout(30)
 
+    def open(self, url):
+        self.driver.get(url)
+
+    def script(self, body, *arguments):
+        """The value the script's body returns; arguments as arguments[0], ..."""
+        return self.driver.execute_script(body, *arguments)
+
     def text(self, selector):
         """The text of the element the CSS selector finds, or None."""
-        return self.driver.execute_script(
-            "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", selector)
+        return self.script("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", selector)
 
     def close(self):
         try:
