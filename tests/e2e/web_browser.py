@@ -6,8 +6,6 @@ import os
 import shutil
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 
 
 def chromium_binary():
@@ -19,6 +17,9 @@ def chromium_binary():
 
 class Browser:
     def __init__(self, width=1200, height=800):
+        # Imported here: the Firefox case shares this file's neighbours without Selenium.
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
         self.profile = tempfile.mkdtemp(prefix="tqr350-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium_binary()
