@@ -7,14 +7,19 @@
 #include "serial/serial_win.hpp"
 
 PortFeed::PortFeed(Serial_win& serialLink, ReadingFanOut& readingFanOut)
-    : serial(serialLink), fanOut(readingFanOut), portKeeper(serialLink) {}
+    : serial(serialLink), fanOut(readingFanOut), portKeeper(serialLink) {
+    // Every wait's start and end reach the outlets, the keys' DISCONNECT during a wait too.
+    portKeeper.setWaitNotice([&readingFanOut](const std::string& portName, bool waiting) {
+        if (waiting) readingFanOut.portWaited(portName);
+        else readingFanOut.portWaitEnded(portName);
+    });
+}
 
 PortFeed::~PortFeed() = default;
 
 void PortFeed::start(const std::string& startPort, std::function<void()> wake) {
     watcher = std::make_unique<PortWatcher>(serial.portLocations(), PortWatcher::defaultPeriod, std::move(wake));
     if (!startPort.empty()) portKeeper.connectOrWait(startPort);
-    if (portKeeper.isWaiting()) fanOut.portWaited(portKeeper.waitedPort());
 }
 
 bool PortFeed::followPortList() { return watcher && portKeeper.followPortList(*watcher); }
@@ -29,10 +34,7 @@ std::optional<ChannelReadout> PortFeed::handOut(const std::vector<ReadResult>& r
 std::optional<ChannelReadout> PortFeed::take(const ReadResult& read) {
     const ReadingsOfRead taken = assembler.feed(read);
     fanOut.takePortRead(read, taken, serial.lastPortName());
-    if (read.outcome == serial_io::ReadOutcome::portLost) {
-        portKeeper.portLost();
-        if (portKeeper.isWaiting()) fanOut.portWaited(portKeeper.waitedPort());
-    }
+    if (read.outcome == serial_io::ReadOutcome::portLost) portKeeper.portLost();
     return taken.readout;
 }
 

@@ -58,6 +58,10 @@ void ReadingFanOut::portWaited(const std::string& portName) {
     for (const auto& outlet : outlets) outlet->portWaited(portName);
 }
 
+void ReadingFanOut::portWaitEnded(const std::string& portName) {
+    for (const auto& outlet : outlets) outlet->portWaitEnded(portName);
+}
+
 void ReadingFanOut::portClosed(const std::string& portName) { measured.portClosed(portName); }
 
 std::size_t ReadingFanOut::waitForRoom(std::chrono::milliseconds longest) {

@@ -45,6 +45,8 @@ public:
     void portChanged(const std::string& portName);
     // The port portName is waited for (lost, or not there yet).
     void portWaited(const std::string& portName);
+    // The wait for portName ended without it opening.
+    void portWaitEnded(const std::string& portName);
     // The port or link portName closed: the connection's statistics lines.
     void portClosed(const std::string& portName);
 

@@ -29,6 +29,9 @@ public:
 
     // The port was lost, or is not there yet at start, and is waited for (by its name).
     virtual void portWaited(const std::string& /*portName*/) {}
+    // The wait for portName ended without it opening (the user's disconnect, a connect to
+    // another port): the link is closed, as after portChanged("").
+    virtual void portWaitEnded(const std::string& /*portName*/) {}
 
     // A channel left its --limit band or came back into it (limit_watch.hpp).
     virtual void limitChanged(const LimitChange& /*change*/) {}

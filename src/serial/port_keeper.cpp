@@ -79,13 +79,16 @@ std::vector<std::string> PortKeeper::noticeLines() const {
 void PortKeeper::startWaiting(const std::string& portName) {
     waitingFor = portName;
     std::cout << waitingLine(consoleSafe(portName)) << std::endl;
+    if (waitNotice) waitNotice(portName, true);
 }
 
 void PortKeeper::stopWaiting() {
     std::cout << "Stopped waiting for " << consoleSafe(*waitingFor) << std::endl;
+    const std::string portName = *waitingFor;
     waitingFor.reset();
     printedDuringWait.clear();
     eventNotice.clear();
+    if (waitNotice) waitNotice(portName, false);
 }
 
 bool PortKeeper::attempt(const std::string& portName, bool printAlways) {

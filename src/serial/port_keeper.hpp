@@ -4,8 +4,10 @@
 // is to say about the port. Lives on the thread that owns the Serial_win; needs no window.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serial/connect_attempt.hpp"
@@ -18,6 +20,12 @@ class Serial_win;
 class PortKeeper : public LinkControl {
 public:
     explicit PortKeeper(Serial_win& serial);
+
+    // Told of each wait: the port's name and true when one starts; false when it ends
+    // without that port opening (the user's disconnect, a connect to another port). A wait
+    // that ends in the port opening is told by the port's own notice.
+    using WaitNotice = std::function<void(const std::string& portName, bool waiting)>;
+    void setWaitNotice(WaitNotice notice) { waitNotice = std::move(notice); }
 
     // The user's connect (CONNECT, or LINK with no port open). A connect to another port
     // than the one waited for ends the wait; one to that port tries it now, and the wait
@@ -65,6 +73,7 @@ private:
 
     Serial_win& link;
     std::optional<std::string> waitingFor;
+    WaitNotice waitNotice;
     std::string eventNotice;                     // the last failure or loss, for the glass
     std::vector<ConsoleLine> printedDuringWait;  // the failure lines printed last
 };

@@ -207,6 +207,8 @@ void WebOutlet::portChanged(const std::string& portName) { publish(server->state
 
 void WebOutlet::portWaited(const std::string& portName) { publish(server->state.portWaited(portName)); }
 
+void WebOutlet::portWaitEnded(const std::string& portName) { publish(server->state.portWaitEnded(portName)); }
+
 void WebOutlet::stop() {
     if (!server || !server->http) return;
     server->hub.close();

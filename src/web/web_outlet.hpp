@@ -37,6 +37,7 @@ public:
     void channelsRead(const ChannelReadout& reading) override;
     void portChanged(const std::string& portName) override;
     void portWaited(const std::string& portName) override;
+    void portWaitEnded(const std::string& portName) override;
     void stop() override;
 
 private:

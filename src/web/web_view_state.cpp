@@ -93,6 +93,7 @@ std::string WebViewState::portChanged(const std::string& portName) {
         }
         linkName = portName;
         waiting = false;
+        opened = true;
     } else {
         trend.cut();
         shown = {};
@@ -108,6 +109,15 @@ std::string WebViewState::portWaited(const std::string& portName) {
     std::lock_guard<std::mutex> lock(mutex);
     linkName = portName;
     waiting = true;
+    ++events;
+    return body("state", 0);
+}
+
+std::string WebViewState::portWaitEnded(const std::string& portName) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!waiting || linkName != portName) return "";
+    waiting = false;
+    if (!opened) linkName.clear();  // waited for from the start and never opened: no port
     ++events;
     return body("state", 0);
 }

@@ -40,6 +40,8 @@ public:
     std::string portChanged(const std::string& portName);
     // The port was lost or is not there yet, and is waited for.
     std::string portWaited(const std::string& portName);
+    // The wait for portName ended without it opening: the link shows closed.
+    std::string portWaitEnded(const std::string& portName);
 
     // GET /api/state: the latest reading, the statistics, the limits, the link.
     std::string stateJson(std::uint64_t viewersDropped) const;
@@ -71,4 +73,5 @@ private:
     std::string linkName;        // the port or link last opened; empty: none yet
     bool linkOpen = false;
     bool waiting = false;
+    bool opened = false;         // a port or link has been open
 };

@@ -6,8 +6,6 @@ import os
 import shutil
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 
 
 def chromium_binary():
@@ -19,6 +17,9 @@ def chromium_binary():
 
 class Browser:
     def __init__(self, width=1200, height=800):
+        # Imported here: the Firefox case shares this file's neighbours without Selenium.
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
         self.profile = tempfile.mkdtemp(prefix="tqr350-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium_binary()
@@ -36,10 +37,16 @@ class Browser:
             raise
         self.driver.set_page_load_timeout(30)
 
+    def open(self, url):
+        self.driver.get(url)
+
+    def script(self, body, *arguments):
+        """The value the script's body returns; arguments as arguments[0], ..."""
+        return self.driver.execute_script(body, *arguments)
+
     def text(self, selector):
         """The text of the element the CSS selector finds, or None."""
-        return self.driver.execute_script(
-            "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", selector)
+        return self.script("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", selector)
 
     def close(self):
         try:

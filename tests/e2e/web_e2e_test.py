@@ -20,7 +20,7 @@ import time
 
 from logger_e2e_test import PORT, LoggerRun, close_all, rows_of
 from mqtt_broker import free_loopback_port
-from panel_harness import WAIT, PanelRun, Simulator, TestFailure, check, env_path, hang_up_for_good, run_cases, wait_until
+from panel_harness import DISCONNECT_KEY, WAIT, PanelRun, Simulator, TestFailure, check, env_path, hang_up_for_good, run_cases, wait_until
 from web_browser import Browser
 
 VALUES = "0.53,2.10,-1.15,1.15"
@@ -69,7 +69,7 @@ def wait_for_page(browser, what, texts, timeout=WAIT):
 
 def trend_drawn(browser):
     """Whether the canvas holds lines in the channels' colours (not only its grid)."""
-    return browser.driver.execute_script("""
+    return browser.script("""
         const c = document.getElementById('trend');
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
         let lit = 0;
@@ -81,7 +81,7 @@ def check_readings_shown(browser):
     readout = {"#%s .value" % channel: text for channel, text in READOUT.items()}
     wait_for_page(browser, "the readout of the values sent", readout)
     # The statistics table: min and max are the values sent, exactly.
-    rows = browser.driver.execute_script(
+    rows = browser.script(
         "return [...document.querySelectorAll('#statistics tr')].map(r => [...r.children].map(c => c.textContent));")
     for row, channel in zip(rows, SENT):
         check(row[0] == channel and row[2] == SENT[channel] and row[3] == SENT[channel], "statistics row %r" % row)
@@ -97,7 +97,7 @@ def logger_page_follows_the_readings_the_link_and_a_restart():
         run = LoggerRun(["--web", str(web), "--limit", "C2=:2.00"], start=VALUES)
         browser = Browser()
         wait_until("the page", lambda: state_of(web))
-        browser.driver.get("http://127.0.0.1:%d/" % web)
+        browser.open("http://127.0.0.1:%d/" % web)
         try:
             check_readings_shown(browser)
         except TestFailure as failure:
@@ -134,16 +134,24 @@ def logger_page_follows_the_readings_the_link_and_a_restart():
 
 
 def panel_page_shows_the_simulated_readings():
-    """The panel behind the simulator serves the same page."""
+    """The panel behind the simulator serves the same page; its DISCONNECT while it waits for
+    the lost port shows the link closed."""
     web = free_loopback_port()
     run = browser = None
     try:
         run = PanelRun(VALUES, ["--port", PORT, "--web", "127.0.0.1:%d" % web])
         browser = Browser(width=420, height=900)  # a phone's width
         wait_until("the page", lambda: state_of(web))
-        browser.driver.get("http://localhost:%d/" % web)
+        browser.open("http://localhost:%d/" % web)
         check_readings_shown(browser)
         check(browser.text("#link") == PORT + " LINK", "link: %r" % browser.text("#link"))
+
+        hang_up_for_good(run.simulator, run.port_root, PORT)
+        run.stdout.wait_for(b"Waiting for " + PORT.encode())
+        wait_for_page(browser, "the port waited for", {"#link": "waiting for " + PORT})
+        run.click(DISCONNECT_KEY)
+        run.stdout.wait_for(b"Stopped waiting for " + PORT.encode())
+        wait_for_page(browser, "the wait ended", {"#link": PORT + " closed", "#C1 .value": "--.---"})
     finally:
         close_all(browser, run)
 

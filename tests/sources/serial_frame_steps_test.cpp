@@ -1,5 +1,5 @@
-// The press and status steps on the real objects: a Serial_win that finds no port and, for
-// presses, a window on the X display the tests run with.
+// The press and status steps and the port feed on the real objects: a Serial_win that finds
+// no port and, for presses, a window on the X display the tests run with.
 #include <gtest/gtest.h>
 
 #include <SFML/Window/Mouse.hpp>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "feed/port_feed.hpp"
 #include "feed/reading_fan_out.hpp"
 #include "outlets/csv/recorder_outlet.hpp"
+#include "outlets/reading_outlet.hpp"
 #include "panel/panel_controls.hpp"
 #include "panel/sfml_compat.hpp"
 #include "readings/channel_readout.hpp"
@@ -48,6 +50,19 @@ private:
     std::filesystem::path root;
     Serial_win serial{serial_io::PortLocations{(root / "sys").string(), (root / "dev").string()}};
     PortKeeper keeper{serial};
+};
+
+// Notes the link's events the outlets hear, as texts.
+class LinkNotes : public ReadingOutlet {
+public:
+    explicit LinkNotes(std::vector<std::string>& noted) : notes(noted) {}
+    void take(const CompleteReading& /*reading*/) override {}
+    void portChanged(const std::string& portName) override { notes.push_back("changed " + portName); }
+    void portWaited(const std::string& portName) override { notes.push_back("waited " + portName); }
+    void portWaitEnded(const std::string& portName) override { notes.push_back("wait ended " + portName); }
+
+private:
+    std::vector<std::string>& notes;
 };
 
 // The glass's text as the ASCII it is here.
@@ -107,6 +122,30 @@ TEST(PortFeedTake, ShowsTheLastReadingAndRecordsEveryOne) {
     std::vector<std::string> values;
     for (std::string line; std::getline(lines, line);) values.push_back(line.substr(line.find(',') + 1));
     EXPECT_EQ(values, (std::vector<std::string>{"C1,C2,C3,C4", "0.53,1.05,2.10,-0.59", "1.15,2.00,3.00,4.00"}));
+}
+
+// A wait the user ends (DISCONNECT, or a connect to another port) reaches the outlets, so that
+// the web view stops saying it waits.
+TEST(PortFeedWait, TheOutletsHearOfAWaitAndOfItsEndByTheKeys) {
+    std::ostringstream console;
+    std::streambuf* const previous = std::cout.rdbuf(console.rdbuf());
+    std::vector<std::string> notes;
+    {
+        NoPortSerial serial;
+        ReadingFanOut fanOut({}, console);
+        fanOut.add(std::make_unique<LinkNotes>(notes));
+        PortFeed feed(serial.link(), fanOut);
+        feed.start("ttyUSB0");  // not listed: waited for
+        feed.keeper().disconnect();
+        feed.keeper().disconnect();  // nothing left to end
+        feed.keeper().connectOrWait("ttyUSB0");
+        feed.keeper().connect("ttyACM3");  // fails, but the wait has ended
+        feed.end();
+    }
+    std::cout.rdbuf(previous);
+    EXPECT_EQ(notes, (std::vector<std::string>{"waited ttyUSB0", "wait ended ttyUSB0", "waited ttyUSB0",
+                                               "wait ended ttyUSB0"}))
+        << console.str();
 }
 
 TEST(StatusStep, AConnectWithNoPortListedSaysSoUnderTheList) {

@@ -80,6 +80,25 @@ TEST(WebViewState, LinkStatesAndWhatAConnectKeeps) {
     EXPECT_TRUE(has(state.stateJson(7), "\"viewersDropped\":7"));
 }
 
+TEST(WebViewState, AWaitEndedByTheUserShowsTheLinkClosed) {
+    WebViewState state({}, true);
+    state.portChanged("ttyUSB0");
+    state.portChanged("");
+    state.portWaited("ttyUSB0");
+    // DISCONNECT during the wait: what an ordinary DISCONNECT shows, as an event and to a new viewer.
+    const std::string ended = state.portWaitEnded("ttyUSB0");
+    EXPECT_TRUE(has(ended, "\"type\":\"state\"")) << ended;
+    EXPECT_TRUE(has(ended, "\"open\":false,\"waiting\":false,\"text\":\"ttyUSB0 closed\"")) << ended;
+    EXPECT_TRUE(has(state.stateJson(0), "\"text\":\"ttyUSB0 closed\""));
+    EXPECT_EQ(state.portWaitEnded("ttyUSB0"), "");  // no wait left: no event
+
+    // A port waited for from the start and never opened leaves no port.
+    WebViewState fresh({}, true);
+    fresh.portWaited("ttyACM0");
+    EXPECT_EQ(fresh.portWaitEnded("ttyUSB0"), "");  // another port's wait
+    EXPECT_TRUE(has(fresh.portWaitEnded("ttyACM0"), "\"waiting\":false,\"text\":\"no port open\""));
+}
+
 TEST(WebViewState, ReplayedReadingsAreEventsOfTheirOwn) {
     WebViewState state({}, false);
     state.portChanged("run.csv");
