@@ -78,6 +78,7 @@ void SubscribeSource::take(const SubscriberNews& news) {
     switch (news.kind) {
         case SubscriberNews::Kind::Connected:
             brokerConnected = true;
+            brokerAt = news.text;
             awaySaid = false;
             loggerStatus.reset();  // the retained status comes again with the subscription
             loggerOnline = false;
@@ -86,7 +87,9 @@ void SubscribeSource::take(const SubscriberNews& news) {
         case SubscriberNews::Kind::Away:
             brokerConnected = false;
             awayReason = news.text;
-            if (!awaySaid) console << "MQTT: " << news.text << "; retrying" << std::endl;
+            awayStep = news.next.empty() ? "; retrying" : "; trying the broker at " + news.next;
+            if (!news.next.empty()) brokerAt = news.next;
+            if (!awaySaid) console << "MQTT: " << news.text << awayStep << std::endl;
             awaySaid = true;
             break;
         case SubscriberNews::Kind::LoggerStatus:
@@ -127,8 +130,8 @@ void SubscribeSource::refuse(const std::string& problem) {
 std::string SubscribeSource::statusText() const {
     if (!brokerConnected) {
         if (awayReason.empty()) return "Connecting to the broker at " + target.hostAndPort() + "...";
-        return "The broker is away: " + awayReason + "; retrying";
+        return "The broker is away: " + awayReason + awayStep;
     }
-    if (!loggerStatus) return "Connected to " + target.hostAndPort() + "; waiting for the logger on " + target.prefix;
+    if (!loggerStatus) return "Connected to " + brokerAt + "; waiting for the logger on " + target.prefix;
     return "The logger on " + target.prefix + " is " + *loggerStatus;
 }
