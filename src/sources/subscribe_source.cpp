@@ -111,10 +111,15 @@ void SubscribeSource::takeReading(const std::string& payload) {
         refuse(problem);
         return;
     }
-    // QoS 1 may bring a reading twice; a logger that starts again counts from 1.
-    if (message.sequence <= lastSequence && message.sequence != 1) {
-        refuse("seq " + std::to_string(message.sequence) + " came before");
-        return;
+    // QoS 1 may bring a reading twice (sent again after a lost link or on the next broker of
+    // a list): a repeat, no later than the last shown, is passed over quietly. A logger that
+    // starts again counts from 1.
+    if (message.sequence <= lastSequence) {
+        if (last && message.reading.completedAt <= last->completedAt) return;
+        if (message.sequence != 1) {
+            refuse("seq " + std::to_string(message.sequence) + " came before");
+            return;
+        }
     }
     lastSequence = message.sequence;
     last = message.reading;

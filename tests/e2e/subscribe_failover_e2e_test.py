@@ -17,7 +17,7 @@ from logger_e2e_test import LoggerRun, rows_of
 from mqtt_broker import Broker
 from panel_harness import WAIT, check, run_cases, wait_for_lines
 from recording_e2e_test import TIME_ZONE
-from subscribe_e2e_test import PREFIX, SubscribeRun, close_all, logger_status
+from subscribe_e2e_test import PREFIX, SubscribeRun, close_all, logger_status, publish, subscribing_panel
 
 
 def connected_line(broker):
@@ -78,7 +78,39 @@ def panel_follows_the_logger_to_the_second_broker_and_back():
         shutil.rmtree(work, ignore_errors=True)
 
 
-CASES = {case.__name__: case for case in [panel_follows_the_logger_to_the_second_broker_and_back]}
+def reading(seq, second):
+    return ('{"time":"2026-12-15T10:04:%02d.123+05:30","C1":0.53,"C2":2.10,"C3":1.15,"C4":-1.15,"seq":%d}'
+            % (second, seq)).encode()
+
+
+def a_reading_sent_again_is_shown_once():
+    """QoS 1 brings a reading twice after a lost link or a change of broker: the repeat (its
+    seq and time again) is passed over without a word; a seq that steps back with a later
+    time is refused."""
+    os.environ["TZ"] = TIME_ZONE
+    work = tempfile.mkdtemp(prefix="tqr350-subscribe-repeat-")
+    broker = Broker().start()
+    panel = None
+    try:
+        shown = os.path.join(work, "shown.csv")
+        panel = subscribing_panel(broker, shown)
+        for seq, second in [(1, 1), (2, 2), (2, 2), (1, 1), (3, 3), (2, 4), (4, 5)]:
+            publish(broker, reading(seq, second))
+        rows = rows_of(shown, 4)
+        panel.stdout.wait_for(b"MQTT: a message on %s/readings was refused: seq 2 came before" % PREFIX.encode())
+        check([row[0][17:19] for row in rows_of(shown)] == ["01", "02", "03", "05"],
+              "rows shown: %r" % rows_of(shown))
+        check(panel.close_window() == 0, "the subscribing panel did not end cleanly")
+        refused = [line for line in panel.stdout.snapshot() if b"was refused:" in line]
+        check(len(refused) == 1, "not one refusal:\n%s" % b"\n".join(refused).decode())
+        check(len(rows) == 4, "%d rows" % len(rows))
+    finally:
+        close_all(panel, broker)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CASES = {case.__name__: case for case in [panel_follows_the_logger_to_the_second_broker_and_back,
+                                          a_reading_sent_again_is_shown_once]}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
