@@ -20,6 +20,7 @@ rabbitmq-server, victoria-metrics and mosquitto_sub.
 """
 
 import argparse
+import collections
 import datetime
 import json
 import os
@@ -74,16 +75,50 @@ def epoch_ms(iso_time):
     return (moment - datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)) // datetime.timedelta(milliseconds=1)
 
 
-def database_times(database):
-    """{port: set of point times in ms} of channel C1, from VictoriaMetrics' export."""
-    http_get(database.base() + "/internal/force_flush")
-    status, body = http_get(database.base() + "/api/v1/export?" +
-                            urllib.parse.urlencode({"match[]": '{__name__="tqr350_C1"}'}), timeout=300)
-    times = {}
-    for line in body.decode().splitlines():
-        series = json.loads(line)
-        times.setdefault(series["metric"].get("port"), set()).update(series["timestamps"])
-    return times
+def database_points(database):
+    """{port: Counter of (ms, C1 in hundredths)} of channel C1, from VictoriaMetrics' export,
+    once two exports 5 s apart agree (a write just answered may not be searchable yet). A
+    Counter, not a set of times: two readings of one millisecond (one read of the port) are
+    two samples at one time there, and a merge of them would show."""
+    last = None
+    while True:
+        http_get(database.base() + "/internal/force_flush")
+        status, body = http_get(database.base() + "/api/v1/export?" +
+                                urllib.parse.urlencode({"match[]": '{__name__="tqr350_C1"}'}), timeout=300)
+        points = {}
+        for line in body.decode().splitlines():
+            series = json.loads(line)
+            points.setdefault(series["metric"].get("port"), collections.Counter()).update(
+                (ms, round(value * 100)) for ms, value in zip(series["timestamps"], series["values"]))
+        if points == last:
+            return points
+        last = points
+        time.sleep(5)
+
+
+def recorded_points(csv):
+    """Counter of (ms, C1 in hundredths) of a logger's rows."""
+    with open(csv) as stream:
+        fields = [line.split(",") for line in stream.read().splitlines()[1:] if line]
+    return collections.Counter((epoch_ms(row[0]), round(float(row[1]) * 100)) for row in fields)
+
+
+def in_spool(logger, ms):
+    """Whether the logger's InfluxDB spool still holds a point of that millisecond."""
+    path = os.path.join(logger.folder, "spool", "influx-readings.spool")
+    try:
+        with open(path, "rb") as stream:
+            return re.search(rb" %d\d{3}\n" % ms, stream.read()) is not None
+    except OSError:
+        return False
+
+
+def database_complaints(database):
+    """VictoriaMetrics' own counts of rows it ignored or writes it failed, where not zero."""
+    status, body = http_get(database.base() + "/metrics")
+    return [line for line in body.decode().splitlines()
+            if re.match(r'vm_rows_ignored_total|vm_http_request_errors_total\{path="/(influx/)?write"', line)
+            and not line.endswith(" 0")]
 
 
 def received_by_logger(lines):
@@ -194,17 +229,21 @@ def main():
         with open(received_path, "rb") as stream:
             got = received_by_logger(stream.read().splitlines())
         time.sleep(2)
-        stored = database_times(database)
-        received_total = twice = missing_mqtt = missing_db = 0
+        stored = database_points(database)
+        received_total = twice = missing_mqtt = missing_db = sharing = 0
+        lost = []
         for logger in loggers:
             numbers = got.get(logger.index, [])
             distinct = set(numbers)
             received_total += len(distinct)
             twice += len(numbers) - len(distinct)
             missing_mqtt += len(set(range(1, sent[logger.index] + 1)) - distinct)
-            with open(logger.csv) as stream:
-                rows = {epoch_ms(line.split(",")[0]) for line in stream.read().splitlines()[1:] if line}
-            missing_db += len(rows - stored.get(logger.port, set()))
+            rows = recorded_points(logger.csv)
+            per_ms = collections.Counter(ms for ms, _ in rows.elements())
+            sharing += sum(count for count in per_ms.values() if count > 1)
+            absent = rows - stored.get(logger.port, collections.Counter())
+            missing_db += sum(absent.values())
+            lost += [(logger, ms, c1) for ms, c1 in sorted(absent)]
         spool_bytes = [sum(os.path.getsize(os.path.join(root, name)) for root, _, names in
                            os.walk(os.path.join(l.folder, "spool")) for name in names) for l in loggers]
         print("%d loggers at %d bursts/s for %.0f s; a cluster of 3 RabbitMQ nodes, node 0 killed at %.0f s and "
@@ -213,7 +252,14 @@ def main():
         print("the backlog reached the subscriber %.0f s after the instruments stopped" % drained)
         print("received through the subscriber %d distinct, missing %d, delivered twice %d" % (
             received_total, missing_mqtt, twice))
-        print("in VictoriaMetrics: readings missing %d (rows whose millisecond has no point)" % missing_db)
+        print("in VictoriaMetrics: readings missing %d (rows without a sample of their millisecond and C1 value)"
+              % missing_db)
+        print("rows that share their millisecond with another row of their logger: %d (two samples at one time in "
+              "VictoriaMetrics, which keeps milliseconds)" % sharing)
+        for logger, ms, c1 in lost[:10]:
+            print("  missing: logger %d at %s ms, C1 %.2f; %s" % (
+                logger.index, ms, c1 / 100, "still in its spool" if in_spool(logger, ms) else "not in its spool"))
+        print("VictoriaMetrics' own counts: %s" % ("; ".join(database_complaints(database)) or "nothing ignored"))
         times = sorted(failover.values())
         if times:
             print("time to fail over (kill to \"connected\"): median %.2f s, max %.2f s, %d of %d loggers" % (

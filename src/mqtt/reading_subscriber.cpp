@@ -79,7 +79,7 @@ bool ReadingSubscriber::start(const PublishSetup& setup, std::string& problem) {
     mosquitto_connect_callback_set(client, onConnect);
     mosquitto_message_callback_set(client, onMessage);
     mosquitto_log_callback_set(client, onLog);
-    if (!setup.notice.empty()) post({SubscriberNews::Kind::Notice, setup.notice, 0});
+    if (!setup.notice.empty()) post({SubscriberNews::Kind::Notice, setup.notice, 0, {}});
     stopping = false;
     try {
         network = std::thread([this] { run(); });
@@ -141,7 +141,7 @@ void ReadingSubscriber::connectedNow(int code) {
     topics[0] = readings.c_str();
     topics[1] = status.c_str();
     mosquitto_subscribe_multiple(client, nullptr, 2, const_cast<char* const*>(topics), 1, 0, nullptr);
-    post({SubscriberNews::Kind::Connected, target.hostAndPort(), 0});
+    post({SubscriberNews::Kind::Connected, target.hostAndPort(), 0, {}});
 }
 
 void ReadingSubscriber::messageArrived(const std::string& topic, const void* payload, int length, bool retained) {
@@ -150,19 +150,19 @@ void ReadingSubscriber::messageArrived(const std::string& topic, const void* pay
     if (topic == target.statusTopic()) {
         // The retained status is how the link's state is known at a subscription.
         std::string text(bytes, std::min(size, statusTextLimit));
-        post({SubscriberNews::Kind::LoggerStatus, consoleSafe(text), size});
+        post({SubscriberNews::Kind::LoggerStatus, consoleSafe(text), size, {}});
     } else if (topic == target.readingsTopic()) {
         // A retained reading is an old one the broker keeps, handed over again at every
         // subscription: not a reading the logger takes now.
         if (retained) {
             if (!retainedReadingSaid)
                 post({SubscriberNews::Kind::Notice,
-                      "MQTT: a retained reading on " + topic + " was not taken as live", 0});
+                      "MQTT: a retained reading on " + topic + " was not taken as live", 0, {}});
             retainedReadingSaid = true;
             return;
         }
-        if (size > payloadLimit) post({SubscriberNews::Kind::TooLong, {}, size});
-        else post({SubscriberNews::Kind::Reading, std::string(bytes, size), size});
+        if (size > payloadLimit) post({SubscriberNews::Kind::TooLong, {}, size, {}});
+        else post({SubscriberNews::Kind::Reading, std::string(bytes, size), size, {}});
     }
 }
 
@@ -171,10 +171,11 @@ void ReadingSubscriber::libraryErrorLogged(const std::string& detail) {
 }
 
 // Why the attempt or the connection ended, once per attempt.
-void ReadingSubscriber::lostOrFailed(int code, int systemError) {
+SubscriberNews ReadingSubscriber::lostOrFailed(int code, int systemError) const {
     const std::string reason = linkFailureReason(code, systemError, refusal, libraryError, target.host);
-    post({SubscriberNews::Kind::Away, (connected ? "connection lost: " : "cannot connect to the broker at " +
-                                                                             target.hostAndPort() + ": ") + reason, 0});
+    return {SubscriberNews::Kind::Away,
+            (connected ? "connection lost: " : "cannot connect to the broker at " + target.hostAndPort() + ": ") + reason,
+            0, {}};
 }
 
 void ReadingSubscriber::run() {
@@ -202,12 +203,11 @@ void ReadingSubscriber::run() {
             mosquitto_loop(client, loopWaitMilliseconds, 1);
         }
         if (stopping) break;
-        if (silent)
-            post({SubscriberNews::Kind::Away,
-                  "the broker at " + target.hostAndPort() + " did not answer within " +
-                      std::to_string(connectTimeout.count()) + " s",
-                  0});
-        else lostOrFailed(code, systemError);
+        SubscriberNews away = silent ? SubscriberNews{SubscriberNews::Kind::Away,
+                                                      "the broker at " + target.hostAndPort() + " did not answer within " +
+                                                          std::to_string(connectTimeout.count()) + " s",
+                                                      0, {}}
+                                     : lostOrFailed(code, systemError);
         if (connected) {
             retryDelay = firstRetryDelay;
             failedInARow = 0;
@@ -217,7 +217,11 @@ void ReadingSubscriber::run() {
             brokerIndex = (brokerIndex + 1) % target.brokers.size();
             target.host = target.brokers[brokerIndex].host;
             target.port = target.brokers[brokerIndex].port;
+            away.next = target.hostAndPort();
+            post(std::move(away));
             if (++failedInARow % target.brokers.size() != 0) continue;
+        } else {
+            post(std::move(away));
         }
         const Clock::time_point retryAt = Clock::now() + retryDelay;
         retryDelay = std::min<Clock::duration>(retryDelay * 2, longestRetryDelay);

@@ -24,7 +24,7 @@ struct mosquitto;
 struct SubscriberNews {
     enum class Kind {
         Connected,      // text: "HOST:PORT"
-        Away,           // text: why the broker cannot be reached or the link ended
+        Away,           // text: why the broker cannot be reached or the link ended; next: see below
         LoggerStatus,   // text: PREFIX/status's payload ("online", "offline", ...), console-safe
         Reading,        // text: a PREFIX/readings payload, at most payloadLimit bytes
         TooLong,        // a PREFIX/readings payload over payloadLimit; size: its length
@@ -33,6 +33,7 @@ struct SubscriberNews {
     Kind kind = Kind::Away;
     std::string text;
     std::size_t size = 0;
+    std::string next;  // Away with a list of brokers: the one tried now ("HOST:PORT"); empty: the same, after a wait
 };
 
 class ReadingSubscriber {
@@ -67,7 +68,7 @@ public:
 
 private:
     void run();
-    void lostOrFailed(int code, int systemError);
+    SubscriberNews lostOrFailed(int code, int systemError) const;
 
     const std::size_t payloadLimit;
     const std::size_t queueLimit;

@@ -4,14 +4,15 @@
 #include <chrono>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
-
-#include <httplib.h>
 
 #include "text/console_text.hpp"
 #include "text/counted_text.hpp"
 #include "outlets/epoch_time_text.hpp"
+#include "outlets/influx_writer.hpp"
 #include "outlets/line_protocol.hpp"
 #include "spool/reading_spool.hpp"
 
@@ -22,77 +23,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto batchInterval = std::chrono::seconds(1);
 constexpr auto longestRetryDelay = std::chrono::seconds(30);
 constexpr std::size_t batchLimit = 5000;  // points in one request
-constexpr time_t connectTimeoutSeconds = 2;
-constexpr time_t transferTimeoutSeconds = 5;
-constexpr std::size_t shownReasonLength = 120;
 constexpr auto spoolSyncEvery = std::chrono::seconds(1);  // what a power cut may lose
 
 void printLine(const std::string& line) {
     const std::string whole = line + "\n";
     std::cout << whole << std::flush;
 }
-
-// What the database answered to one batch.
-enum class WriteOutcome { Written, Refused, Failed };
-
-struct WriteResult {
-    WriteOutcome outcome = WriteOutcome::Failed;
-    std::string reason;  // for Refused and Failed
-};
-
-// The first line of an answer's body, safe for the console and short.
-std::string answerReason(const httplib::Response& response) {
-    std::string body = response.body.substr(0, response.body.find('\n'));
-    if (body.size() > shownReasonLength) body = body.substr(0, shownReasonLength) + "...";
-    return "HTTP " + std::to_string(response.status) + (body.empty() ? "" : " " + consoleSafe(body));
-}
-
-// Why a request got no answer, as the console says it.
-std::string failureReason(httplib::Error error) {
-    switch (error) {
-        case httplib::Error::Connection: return "no connection (nothing listens there, or it cannot be reached)";
-        case httplib::Error::ConnectionTimeout: return "the connection timed out";
-        case httplib::Error::Read: return "no answer came";
-        case httplib::Error::Write: return "the request could not be sent";
-        case httplib::Error::SSLConnection: return "the TLS handshake failed";
-        case httplib::Error::SSLLoadingCerts: return "the system's CA certificates could not be loaded";
-        case httplib::Error::SSLServerVerification: return "its certificate was not accepted";
-        default: return httplib::to_string(error);
-    }
-}
-
-class Writer {
-public:
-    explicit Writer(const InfluxTarget& target)
-        : client((target.tls ? "https://" : "http://") + target.hostAndPort()), path(target.path) {
-        client.set_connection_timeout(connectTimeoutSeconds, 0);
-        client.set_read_timeout(transferTimeoutSeconds, 0);
-        client.set_write_timeout(transferTimeoutSeconds, 0);
-        client.set_keep_alive(true);
-#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
-        if (target.tls) client.enable_server_certificate_verification(true);
-#endif
-        if (target.token) headers.emplace("Authorization", "Token " + *target.token);
-    }
-
-    WriteResult write(const std::vector<std::string>& points) {
-        std::string body;
-        for (const std::string& point : points) body += point;
-        const httplib::Result result = client.Post(path.c_str(), headers, body, "text/plain; charset=utf-8");
-        if (!result) return {WriteOutcome::Failed, failureReason(result.error())};
-        const int status = result->status;
-        if (status >= 200 && status < 300) return {WriteOutcome::Written, {}};
-        // A batch the database calls malformed stays so: it is let go. Anything else (no such
-        // database yet, a token not admitted, overload) may pass later.
-        const bool malformed = status == 400 || status == 413 || status == 422;
-        return {malformed ? WriteOutcome::Refused : WriteOutcome::Failed, answerReason(*result)};
-    }
-
-private:
-    httplib::Client client;
-    const std::string path;
-    httplib::Headers headers;
-};
 
 std::string readingsCount(std::size_t count) {
     return countedText(count, "reading");
@@ -103,44 +39,83 @@ public:
     // spool: where the points wait until written (reading_spool.hpp); null: the queue only.
     Courier(const InfluxTarget& target, PointQueue& points, InfluxOutlet::ConsoleLines& lines,
             std::atomic<bool>& everythingWritten, ReadingSpool* spool)
-        : writer(target), where(target.hostAndPort()), queue(points), console(lines), allWritten(everythingWritten),
-          spool(spool) {}
+        : where(target.hostAndPort()), queue(points), console(lines), allWritten(everythingWritten), spool(spool) {
+        if (spool)
+            background = std::make_unique<BackgroundWriter>(target, [&points] { points.wakeCourier(); });
+        else
+            writer.emplace(target);
+    }
 
     void run() {
+        if (spool) return runSpooled();
         Clock::time_point nextWrite = Clock::now() + batchInterval;
         for (;;) {
             // While the database is away the failed batch is all the courier holds: the
-            // readings since wait in the queue, within its limit, the newest kept. With a
-            // spool each point goes to the disk as it comes, so that a kill loses none.
-            PointQueue::Taken taken = spool ? queue.take(batchLimit, nextWrite, 1)
-                                            : queue.take(away ? 0 : batchLimit - held.size(), nextWrite);
+            // readings since wait in the queue, within its limit, the newest kept.
+            PointQueue::Taken taken = queue.take(away ? 0 : batchLimit - held.size(), nextWrite);
             hold(taken);
             if (taken.stopRequested) return finish();
             // A full batch or queue goes at once while the database writes: a replay's points
-            // come faster than a batch a second, and so does a spool's backlog.
-            const bool backlog = spool && held.size() >= batchLimit;
-            const bool writeNow = (taken.full || held.size() >= batchLimit || backlog) && !away;
+            // come faster than a batch a second.
+            const bool writeNow = (taken.full || held.size() >= batchLimit) && !away;
             if (Clock::now() < nextWrite && !writeNow) continue;
             nextWrite = Clock::now() + (writeHeld() ? batchInterval : retryDelay());
         }
     }
 
 private:
+    // With a spool each point goes to the disk as it comes, also while a write is in flight
+    // (on the background writer's thread, up to its time-out), so that a kill loses none.
+    void runSpooled() {
+        Clock::time_point nextWrite = Clock::now() + batchInterval;
+        for (;;) {
+            // A write in flight wakes the courier when it ends.
+            const Clock::time_point deadline = background->busy() ? Clock::now() + std::chrono::hours(1) : nextWrite;
+            PointQueue::Taken taken = queue.take(batchLimit, deadline, 1);
+            spoolTaken(taken);
+            if (std::optional<BackgroundWriter::Finished> done = background->finished())
+                nextWrite = Clock::now() + (settle(std::move(*done)) ? batchInterval : retryDelay());
+            if (taken.stopRequested) return finishSpooled();
+            if (background->busy()) continue;
+            // A backlog in the spool goes at once while the database writes.
+            const bool backlog = !away && spool->unsent() >= batchLimit;
+            if (Clock::now() < nextWrite && !backlog) continue;
+            fillFromSpool();
+            if (held.empty()) {
+                nextWrite = Clock::now() + batchInterval;
+                continue;
+            }
+            background->send(std::move(held));
+            held.clear();
+        }
+    }
+
     void hold(PointQueue::Taken& taken) {
         droppedWhileAway += taken.droppedWhileAway;
         droppedBehind += taken.droppedBehind;
-        if (!spool) {
-            held.insert(held.end(), std::make_move_iterator(taken.points.begin()),
-                        std::make_move_iterator(taken.points.end()));
-            return;
-        }
+        held.insert(held.end(), std::make_move_iterator(taken.points.begin()),
+                    std::make_move_iterator(taken.points.end()));
+    }
+
+    void spoolTaken(const PointQueue::Taken& taken) {
+        droppedWhileAway += taken.droppedWhileAway;
+        droppedBehind += taken.droppedBehind;
         for (const std::string& point : taken.points) droppedFromSpool += spool->append(point);
-        if (!away)
-            for (ReadingSpool::Entry& entry : spool->takeToSend(batchLimit - held.size())) {
-                held.push_back(std::move(entry.payload));
-                heldNumbers.push_back(entry.number);
-            }
-        keepSpool(false);
+        if (!taken.points.empty()) keepSpool(false);
+    }
+
+    // The batch to send: a failed one as it was, topped up from the spool, oldest first.
+    void fillFromSpool() {
+        for (ReadingSpool::Entry& entry : spool->takeToSend(batchLimit - held.size())) {
+            held.push_back(std::move(entry.payload));
+            heldNumbers.push_back(entry.number);
+        }
+    }
+
+    // A background write's end: its batch is held again until settled.
+    bool settle(BackgroundWriter::Finished done) {
+        held = std::move(done.points);
+        return settleHeld(done.result);
     }
 
     // The spool's changes into the file, and to the disk once a second (and at the end).
@@ -157,7 +132,10 @@ private:
     // True when the batch left (written or refused): the next goes after the usual interval.
     bool writeHeld() {
         if (held.empty()) return true;
-        const WriteResult result = writer.write(held);
+        return settleHeld(writer->write(held));
+    }
+
+    bool settleHeld(const WriteResult& result) {
         if (result.outcome == WriteOutcome::Failed) {
             if (!away || result.reason != lastReason)
                 console("InfluxDB: cannot write to " + where + ": " + result.reason + "; retrying");
@@ -181,8 +159,6 @@ private:
         if (spool) {
             for (const std::uint64_t number : heldNumbers) spool->acknowledge(number);
             heldNumbers.clear();
-            PointQueue::Taken none;
-            hold(none);  // the next batch from the spool, for a backlog to go at once
         }
         return true;
     }
@@ -235,11 +211,16 @@ private:
 
     // With a spool: what was not written stays in it, for the next start.
     void finishSpooled() {
+        bool writing = !background->busy() || settle(background->waitForIt());
         for (;;) {
             PointQueue::Taken rest = queue.take(batchLimit, Clock::now());
-            hold(rest);
-            if (held.empty() && rest.points.empty()) break;
-            if (!held.empty() && !writeHeld()) break;
+            spoolTaken(rest);
+            fillFromSpool();
+            if (held.empty()) break;
+            if (!writing) break;  // the last try failed: what is left stays in the spool
+            background->send(std::move(held));
+            held.clear();
+            writing = settle(background->waitForIt());
         }
         reportDropped();
         keepSpool(true);
@@ -249,7 +230,8 @@ private:
                 " to be written at the next start");
     }
 
-    Writer writer;
+    std::optional<Writer> writer;  // without a spool: the courier writes itself
+    std::unique_ptr<BackgroundWriter> background;  // with a spool
     const std::string where;
     PointQueue& queue;
     InfluxOutlet::ConsoleLines& console;

@@ -4,7 +4,9 @@
 // away or answers with an error, the points wait in a queue of queueLimit (past it the oldest
 // are dropped and counted) and go out in order once it writes again, retried after 1, 2, 4,
 // ... up to 30 s. A full batch goes out at once. A source that can wait (a replay) asks for
-// room first (waitForRoom), so that while the database writes nothing is dropped.
+// room first (waitForRoom), so that while the database writes nothing is dropped. With a
+// spool the courier puts each point into it as it comes and leaves the write to a thread of
+// its own (influx_writer.hpp): a write that hangs up to its time-out keeps nothing in memory.
 //
 // Console lines, one per change of state (the database's host and port, never the token):
 //     InfluxDB: writing to HOST:PORT

@@ -53,6 +53,14 @@ void PointQueue::setAway(bool nowAway) {
     if (nowAway) roomMade.notify_all();
 }
 
+void PointQueue::wakeCourier() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        woken = true;
+    }
+    courierWake.notify_all();
+}
+
 PointQueue::Taken PointQueue::take(std::size_t maxPoints, std::chrono::steady_clock::time_point deadline,
                                    std::size_t wakeAt) {
     Taken taken;
@@ -61,8 +69,9 @@ PointQueue::Taken PointQueue::take(std::size_t maxPoints, std::chrono::steady_cl
         fullBatch = wakeAt > 0 ? wakeAt : maxPoints;
         const auto full = [&] { return maxPoints > 0 && points.size() >= std::min(maxPoints, limit); };
         const auto enough = [&] { return wakeAt > 0 ? points.size() >= wakeAt : full(); };
-        courierWake.wait_until(lock, deadline, [&] { return stopRequested || enough(); });
+        courierWake.wait_until(lock, deadline, [&] { return stopRequested || woken || enough(); });
         fullBatch = 0;
+        woken = false;
         taken.full = full();
         while (taken.points.size() < maxPoints && !points.empty()) {
             taken.points.push_back(std::move(points.front()));

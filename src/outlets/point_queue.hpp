@@ -31,6 +31,9 @@ public:
     // The courier: whether its last write failed (the points dropped meanwhile are counted as
     // dropped while the database was away).
     void setAway(bool away);
+    // Any thread: the courier's take() returns now (something besides points is due: a write
+    // in flight has ended).
+    void wakeCourier();
 
     struct Taken {
         std::vector<std::string> points;  // oldest first
@@ -42,7 +45,7 @@ public:
 
     // The courier only: sleeps until the deadline, a stop request, or maxPoints (a full batch)
     // or the limit waiting; fewer points do not wake it, so they go out in batches. Then takes
-    // up to maxPoints. wakeAt: wake once this many wait instead (a courier that spools every
+    // up to maxPoints. wakeCourier() ends the sleep too. wakeAt: wake once this many wait instead (a courier that spools every
     // point as it comes); 0: a full batch.
     Taken take(std::size_t maxPoints, std::chrono::steady_clock::time_point deadline, std::size_t wakeAt = 0);
 
@@ -59,4 +62,5 @@ private:
     std::size_t fullBatch = 0;  // the waiting take's maxPoints; 0: no take waits
     bool away = false;
     bool stopRequested = false;
+    bool woken = false;
 };

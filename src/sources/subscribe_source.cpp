@@ -78,6 +78,7 @@ void SubscribeSource::take(const SubscriberNews& news) {
     switch (news.kind) {
         case SubscriberNews::Kind::Connected:
             brokerConnected = true;
+            brokerAt = news.text;
             awaySaid = false;
             loggerStatus.reset();  // the retained status comes again with the subscription
             loggerOnline = false;
@@ -86,7 +87,9 @@ void SubscribeSource::take(const SubscriberNews& news) {
         case SubscriberNews::Kind::Away:
             brokerConnected = false;
             awayReason = news.text;
-            if (!awaySaid) console << "MQTT: " << news.text << "; retrying" << std::endl;
+            awayStep = news.next.empty() ? "; retrying" : "; trying the broker at " + news.next;
+            if (!news.next.empty()) brokerAt = news.next;
+            if (!awaySaid) console << "MQTT: " << news.text << awayStep << std::endl;
             awaySaid = true;
             break;
         case SubscriberNews::Kind::LoggerStatus:
@@ -108,10 +111,15 @@ void SubscribeSource::takeReading(const std::string& payload) {
         refuse(problem);
         return;
     }
-    // QoS 1 may bring a reading twice; a logger that starts again counts from 1.
-    if (message.sequence <= lastSequence && message.sequence != 1) {
-        refuse("seq " + std::to_string(message.sequence) + " came before");
-        return;
+    // QoS 1 may bring a reading twice (sent again after a lost link or on the next broker of
+    // a list): a repeat, no later than the last shown, is passed over quietly. A logger that
+    // starts again counts from 1.
+    if (message.sequence <= lastSequence) {
+        if (last && message.reading.completedAt <= last->completedAt) return;
+        if (message.sequence != 1) {
+            refuse("seq " + std::to_string(message.sequence) + " came before");
+            return;
+        }
     }
     lastSequence = message.sequence;
     last = message.reading;
@@ -127,8 +135,8 @@ void SubscribeSource::refuse(const std::string& problem) {
 std::string SubscribeSource::statusText() const {
     if (!brokerConnected) {
         if (awayReason.empty()) return "Connecting to the broker at " + target.hostAndPort() + "...";
-        return "The broker is away: " + awayReason + "; retrying";
+        return "The broker is away: " + awayReason + awayStep;
     }
-    if (!loggerStatus) return "Connected to " + target.hostAndPort() + "; waiting for the logger on " + target.prefix;
+    if (!loggerStatus) return "Connected to " + brokerAt + "; waiting for the logger on " + target.prefix;
     return "The logger on " + target.prefix + " is " + *loggerStatus;
 }

@@ -52,6 +52,8 @@ private:
     bool brokerConnected = false;
     bool awaySaid = false;
     std::string awayReason;
+    std::string awayStep = "; retrying";  // or "; trying the broker at HOST:PORT" (a list of brokers)
+    std::string brokerAt;  // the broker connected or tried now, HOST:PORT
     std::optional<std::string> loggerStatus;  // PREFIX/status's last payload
     bool loggerOnline = false;
     std::optional<CompleteReading> last;

@@ -277,10 +277,98 @@ def influx_spool_keeps_readings_through_an_outage_and_a_kill():
         shutil.rmtree(work, ignore_errors=True)
 
 
+class SilentDatabase:
+    """A loopback server that takes a write and never answers it: the logger's write hangs
+    until its time-out."""
+
+    def __init__(self):
+        import socket
+        import threading
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        self.requests = 0
+        self.connections = []
+        self.closed = False
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        import threading
+        while not self.closed:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            threading.Thread(target=self._read, args=(connection,), daemon=True).start()
+
+    def _read(self, connection):
+        try:
+            while connection.recv(65536):
+                self.requests = max(self.requests, 1)
+        except OSError:
+            pass
+
+    def write_url(self):
+        return "http://127.0.0.1:%d/write?db=lab" % self.port
+
+    def close(self):
+        self.closed = True
+        for connection in [self.listener] + self.connections:
+            connection.close()
+
+
+def influx_spool_keeps_readings_taken_while_a_write_hangs():
+    """A database that takes a write and never answers: the readings that come while the write
+    hangs go into the spool as they come, so that the logger killed then and started again
+    against a working database writes every one of them (but perhaps the one read the instant
+    of the kill)."""
+    from outlets_e2e_test import epoch_milliseconds
+    silent = SilentDatabase()
+    database = InfluxDB()
+    run = again = None
+    work = tempfile.mkdtemp(prefix="tqr350-influx-hang-")
+    try:
+        database.start()
+        csv = os.path.join(work, "rows.csv")
+        spool = ["--spool", os.path.join(work, "spool")]
+        run = LoggerRun(["--record", csv, "--influx", silent.write_url()] + spool, rate=100)
+        wait_until("the first write to the silent database", lambda: silent.requests > 0)
+        # Well inside the write's time-out: readings taken while it hangs.
+        hanging_from = len(rows_of(csv))
+        wait_until("readings while the write hangs", lambda: len(rows_of(csv)) >= hanging_from + 50)
+        run.logger.kill()
+        run.logger.wait()
+        rows = rows_of(csv)
+        check(not any(b"cannot write" in line for line in run.stdout.snapshot()),
+              "the write ended before the kill: the case did not hang")
+        again = LoggerRun(["--record", os.path.join(work, "again.csv"), "--influx", database.write_url()] + spool)
+        line_with(again.stdout, b"from the spool")
+        again.stdout.wait_for(("InfluxDB: writing to 127.0.0.1:%d" % database.port).encode(), timeout=STARTUP_WAIT)
+        # The spool goes out first, in order: once a reading of the second run is there, so is
+        # everything the first had spooled.
+        last = epoch_milliseconds(rows[-1][0])
+        wait_until("a reading of the second run in the database",
+                   lambda: any(point[0] // 1000 > last for point in database.points()))
+        stored = {(point[0] // 1000, point[1], tuple("%.2f" % value for value in point[2]))
+                  for point in database.points()}
+        wanted = [(epoch_milliseconds(row[0]), PORT, tuple("%.2f" % float(value) for value in row[1:])) for row in rows]
+        missing = [point for point in wanted[:-1] if point not in stored]  # the last: read the instant of the kill
+        check(not missing, "%d of %d readings of the killed run are not in the database, the first %r" % (
+            len(missing), len(wanted), missing[:3]))
+        again.end_with(signal.SIGTERM)
+    finally:
+        close_all(run, again, database)
+        silent.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 CASES = {case.__name__: case for case in [logger_fails_over_to_the_second_broker_and_back,
                                           spool_keeps_readings_through_an_outage_and_a_kill,
                                           full_spool_drops_the_oldest_and_says_so,
-                                          influx_spool_keeps_readings_through_an_outage_and_a_kill]}
+                                          influx_spool_keeps_readings_through_an_outage_and_a_kill,
+                                          influx_spool_keeps_readings_taken_while_a_write_hangs]}
 
 if __name__ == "__main__":
     sys.exit(run_cases(CASES, sys.argv))
