@@ -265,7 +265,12 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
                             choiceStamp(views, modes, choiceGlass) * 2 + (alarmLit ? 1 : 0), notice.shown());
         const bool pictureMayBeLost = requests.pictureMayBeLost || exposed || requests.savePicture;
-        if (requests.resized) showsInPart = backBufferWhole = false;
+        if (requests.resized) {
+            backBufferWhole = false;
+            // SFML 2 reports a resize to the window's own size as it maps it: the buffers keep
+            // their size then, and the glass may still be shown in part.
+            if (window.getSize() != sf::Vector2u(windowWidth, windowHeight)) showsInPart = false;
+        }
         const FramePacer::Clock::time_point now = FramePacer::Clock::now();
         pacer.setInterval(views.current().frameInterval());
         bool drawWaits = redraw.needsDrawing(picture, pictureMayBeLost);
