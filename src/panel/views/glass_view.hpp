@@ -9,6 +9,17 @@
 
 #include "panel/frame_pacer.hpp"
 
+// The part of a view that changes most often (a chart's inside), in window pixels, and a stamp
+// of everything the view draws beyond it: while that stamp holds, a frame may draw that part
+// alone over the last frame.
+struct GlassInnerPart {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t outsideStamp = 0;
+};
+
 class GlassView : public sf::Drawable {
 public:
     // Up and Down on the cross while the view is shown; a view without a use for them
@@ -23,4 +34,6 @@ public:
     // The shortest time between two paced draws of the view while readings stream in (see
     // panel/frame_pacer.hpp): digits at a reader's pace unless the view says otherwise.
     virtual std::chrono::milliseconds frameInterval() const { return readableFrameInterval; }
+    // None: a changed picture redraws the whole glass.
+    virtual std::optional<GlassInnerPart> innerPart() const { return std::nullopt; }
 };

@@ -146,24 +146,24 @@ std::optional<TrendView::Clock::duration> TrendView::untilChange() const {
     return length - (into < Clock::duration::zero() ? into + length : into);
 }
 
-void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
+TrendView::Layout TrendView::layout() const {
     const ColumnHistory& columns = shownHistory().of(window);
-    const std::int64_t newest = rightColumn();
+    Layout made;
+    made.newest = rightColumn();
+    made.oldest = made.newest - static_cast<std::int64_t>(trendChartColumns) + 1;
     // Under REL each value is drawn minus its channel's reference.
     const auto shift = [this](std::size_t channel, std::int32_t value) { return modes.relativeTo(channel, value); };
-    const std::int64_t oldest = newest - static_cast<std::int64_t>(trendChartColumns) + 1;
 
     // The axes follow what the window holds of the channels shown.
     std::array<ChannelRange, channelCount> ranges;
-    for (std::int64_t number = oldest; number <= newest; ++number)
+    for (std::int64_t number = made.oldest; number <= made.newest; ++number)
         if (const HistoryColumn* column = columns.column(number))
             for (std::size_t channel = 0; channel < channelCount; ++channel)
                 if (const auto& span = column->channels[channel]; span && shown[channel])
                     ranges[channel].take(shift(channel, span->low), shift(channel, span->high));
 
     // The strips: the whole chart on one axis, or a lane for each channel shown.
-    std::vector<Strip> strips;
-    std::array<std::optional<std::size_t>, channelCount> stripOf{};
+    std::vector<Strip>& strips = made.strips;
     std::vector<std::size_t> laneChannels;
     for (std::size_t channel = 0; channel < channelCount; ++channel)
         if (shown[channel]) laneChannels.push_back(channel);
@@ -173,8 +173,9 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
             const float top = trendChartArea.top + height * static_cast<float>(strips.size());
             const ChannelRange& range = ranges[channel];
             TrendScale& laneScale = laneScales[channel];
+            // follow() gives the same axis again for the same values: a layout may be made twice a frame.
             const AxisRange axis = range.any() ? laneScale.follow(range.low, range.high) : laneScale.range();
-            stripOf[channel] = strips.size();
+            made.stripOf[channel] = strips.size();
             strips.push_back({std::round(top + lanePadding), std::round(top + height - lanePadding), axis});
         }
     } else {
@@ -183,13 +184,73 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
             if (ranges[channel].any()) all.take(ranges[channel].low, ranges[channel].high);
         const AxisRange axis = all.any() ? scale.follow(all.low, all.high) : scale.range();
         strips.push_back({trendChartArea.top, trendChartArea.bottom, axis});
-        for (const std::size_t channel : laneChannels) stripOf[channel] = 0;
+        for (const std::size_t channel : laneChannels) made.stripOf[channel] = 0;
     }
 
-    // Grid and labels, top to bottom; a label too close to the one above it is left out.
-    LabelBatch labels(font);
-    sf::VertexArray grid(sf::PrimitiveType::Lines);
+    // The labels, top to bottom; a label too close to the one above it is left out.
     float lastLabel = -1000.f;
+    for (const Strip& strip : strips)
+        for (std::int32_t value = strip.axis.high; value >= strip.axis.low; value -= strip.axis.step) {
+            const float y = rowOf(value, strip);
+            if (y - lastLabel < labelGap) continue;
+            made.labels.push_back({axisLabel(value, strip.axis.step), {voltLabelRight, y}, Align::Right, labelColour, true});
+            lastLabel = y;
+        }
+    // The legend (a hidden channel greyed), each lane's name, the window and the time axis.
+    made.labels.push_back({"V", {glassLeft, legendTop}, Align::Left, labelColour, false});
+    for (std::size_t channel = 0; channel < channelCount; ++channel) {
+        const std::string name = "C" + std::to_string(channel + 1);
+        made.labels.push_back({name, {trendChartArea.left + 34.f * static_cast<float>(channel), legendTop},
+                               Align::Left, shown[channel] ? channelColours[channel] : hiddenColour, false});
+        if (inLanes && made.stripOf[channel] && strips.size() > 1)
+            made.labels.push_back({name, {trendChartArea.left + 4.f, strips[*made.stripOf[channel]].top}, Align::Left,
+                                   channelColours[channel], false});
+    }
+    const TimeAxisLabels times = timeAxisLabels(window, quarters, clockTime, columnClockTime(made.newest + 1));
+    made.labels.push_back({trendWindows[window].label, {trendChartArea.right, legendTop}, Align::Right, labelColour, false});
+    made.labels.push_back({times.left, {trendChartArea.left, timeLabelTop}, Align::Left, labelColour, false});
+    made.labels.push_back({times.middle, {(trendChartArea.left + trendChartArea.right) / 2.f, timeLabelTop},
+                           Align::Centre, labelColour, false});
+    made.labels.push_back({times.right, {trendChartArea.right, timeLabelTop}, Align::Right, labelColour, false});
+    return made;
+}
+
+std::optional<GlassInnerPart> TrendView::innerPart() const {
+    // The cursor's box is drawn over the chart, but its reading is not worth a finer account.
+    if (cursorColumn) return std::nullopt;
+    // Beyond the chart lie the labels, and the axes decide them and the grid inside.
+    const Layout made = layout();
+    std::uint64_t outside = 1469598103934665603u;
+    const auto mix = [&outside](std::uint64_t value) { outside = (outside ^ value) * 1099511628211u; };
+    for (const Strip& strip : made.strips) {
+        mix(static_cast<std::uint64_t>(std::lround(strip.top)));
+        mix(static_cast<std::uint64_t>(std::lround(strip.bottom)));
+        mix(static_cast<std::uint32_t>(strip.axis.low));
+        mix(static_cast<std::uint32_t>(strip.axis.high));
+        mix(static_cast<std::uint32_t>(strip.axis.step));
+    }
+    for (const Label& label : made.labels) {
+        for (const char c : label.text) mix(static_cast<unsigned char>(c));
+        mix(static_cast<std::uint64_t>(std::lround(label.at.x * 4.f)) << 32 | static_cast<std::uint32_t>(std::lround(label.at.y * 4.f)));
+        mix(label.colour.toInteger());
+    }
+    const int left = static_cast<int>(trendChartArea.left);
+    const int top = static_cast<int>(trendChartArea.top);
+    return GlassInnerPart{left, top, static_cast<int>(trendChartArea.right) - left,
+                          static_cast<int>(trendChartArea.bottom) - top, outside};
+}
+
+void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
+    const ColumnHistory& columns = shownHistory().of(window);
+    const Layout made = layout();
+    const std::vector<Strip>& strips = made.strips;
+    const auto& stripOf = made.stripOf;
+    const std::int64_t oldest = made.oldest;
+    const std::int64_t newest = made.newest;
+    const auto shift = [this](std::size_t channel, std::int32_t value) { return modes.relativeTo(channel, value); };
+
+    // The grid: each strip's rows and a line between two lanes, and the quarters of the window.
+    sf::VertexArray grid(sf::PrimitiveType::Lines);
     for (std::size_t index = 0; index < strips.size(); ++index) {
         const Strip& strip = strips[index];
         if (index > 0) {
@@ -199,10 +260,6 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
         for (std::int32_t value = strip.axis.high; value >= strip.axis.low; value -= strip.axis.step) {
             const float y = rowOf(value, strip);
             addSegment(grid, {trendChartArea.left, y}, {trendChartArea.right, y}, gridColour);
-            if (y - lastLabel < labelGap) continue;
-            labels.add(axisLabel(value, strip.axis.step), {voltLabelRight, y}, Align::Right,
-                      labelColour, true);
-            lastLabel = y;
         }
     }
     for (int quarter = 0; quarter <= 4; ++quarter) {
@@ -231,22 +288,8 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     target.draw(bands, states);
 
-    // The legend (a hidden channel greyed), each lane's name, the window and the time axis.
-    labels.add("V", {glassLeft, legendTop}, Align::Left);
-    for (std::size_t channel = 0; channel < channelCount; ++channel) {
-        const std::string name = "C" + std::to_string(channel + 1);
-        labels.add(name, {trendChartArea.left + 34.f * static_cast<float>(channel), legendTop},
-                  Align::Left, shown[channel] ? channelColours[channel] : hiddenColour);
-        if (inLanes && stripOf[channel] && strips.size() > 1)
-            labels.add(name, {trendChartArea.left + 4.f, strips[*stripOf[channel]].top},
-                      Align::Left, channelColours[channel]);
-    }
-    const TimeAxisLabels times = timeAxisLabels(window, quarters, clockTime, columnClockTime(newest + 1));
-    labels.add(trendWindows[window].label, {trendChartArea.right, legendTop}, Align::Right);
-    labels.add(times.left, {trendChartArea.left, timeLabelTop}, Align::Left);
-    labels.add(times.middle, {(trendChartArea.left + trendChartArea.right) / 2.f, timeLabelTop},
-              Align::Centre);
-    labels.add(times.right, {trendChartArea.right, timeLabelTop}, Align::Right);
+    LabelBatch labels(font);
+    for (const Label& label : made.labels) labels.add(label.text, label.at, label.align, label.colour, label.middle);
     labels.draw(target, states);
 
     // The lines: in each column a stroke from the lowest to the highest value, joined to the

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "readings/complete_reading.hpp"
 #include "panel/views/glass_modes.hpp"
@@ -21,6 +23,7 @@
 #include "readings/trend_history.hpp"
 #include "panel/views/trend_scale.hpp"
 #include "panel/views/trend_cursor.hpp"
+#include "panel/views/trend_drawing.hpp"
 #include "panel/views/trend_look.hpp"
 
 // Where the chart lies on the glass, in window pixels: one history column per pixel column.
@@ -87,8 +90,28 @@ public:
     // What the cursor says now; none without one.
     std::optional<CursorReading> cursorReadingNow() const;
 
+    // The chart's inside, while no cursor stands on it; the stamp covers the axes and labels.
+    std::optional<GlassInnerPart> innerPart() const override;
+
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
+
+    struct Label {
+        std::string text;
+        sf::Vector2f at;
+        trend_drawing::Align align;
+        sf::Color colour;
+        bool middle;
+    };
+    // What a frame draws besides its lines: the columns shown, the strips and the labels.
+    struct Layout {
+        std::int64_t oldest = 0;
+        std::int64_t newest = 0;
+        std::vector<trend_drawing::Strip> strips;
+        std::array<std::optional<std::size_t>, channelCount> stripOf{};
+        std::vector<Label> labels;
+    };
+    Layout layout() const;
 
     const TrendHistory& shownHistory() const { return held ? *held : history; }
     // The newest column shown: now's, or an earlier one when scrolled back.
