@@ -30,6 +30,8 @@ constexpr std::int64_t quarterColumns = trendChartColumns / 4;
 constexpr float lanePadding = 4.f;
 constexpr float labelGap = 13.f;
 const sf::Color laneEdgeColour(90, 120, 104);
+// Around the chart in the part of the glass that a frame may draw alone: clear of the labels.
+constexpr int innerMargin = 2;
 
 // Each channel's lowest and highest value in the columns shown, as the glass shows them.
 struct ChannelRange {
@@ -234,10 +236,12 @@ std::optional<GlassInnerPart> TrendView::innerPart() const {
         mix(static_cast<std::uint64_t>(std::lround(label.at.x * 4.f)) << 32 | static_cast<std::uint32_t>(std::lround(label.at.y * 4.f)));
         mix(label.colour.toInteger());
     }
-    const int left = static_cast<int>(trendChartArea.left);
-    const int top = static_cast<int>(trendChartArea.top);
-    return GlassInnerPart{left, top, static_cast<int>(trendChartArea.right) - left,
-                          static_cast<int>(trendChartArea.bottom) - top, outside};
+    // A little beyond the chart: a line that ends on the edge of the part drawn loses its end
+    // pixel to the clip, and the grid's lowest row lies just below the chart.
+    const int left = static_cast<int>(trendChartArea.left) - innerMargin;
+    const int top = static_cast<int>(trendChartArea.top) - innerMargin;
+    return GlassInnerPart{left, top, static_cast<int>(trendChartArea.right) + innerMargin - left,
+                          static_cast<int>(trendChartArea.bottom) + innerMargin - top, outside};
 }
 
 void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
