@@ -277,7 +277,8 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
                                                        footnoteText.getString(), modes, choiceGlass, notice.shown());
             const FrameShape shape = shaper.next(facts);
             if (shape == FrameShape::innerPart) {
-                drawGlassPart(window, scene, shownNotice, inner->left, inner->top, inner->width, inner->height);
+                if (!views.current().drawInnerPart(window, panelTexture))
+                    drawGlassPart(window, scene, shownNotice, inner->left, inner->top, inner->width, inner->height);
                 regionShow.show(window, {inner->left, inner->top, inner->width, inner->height});
             } else if (shape == FrameShape::glassArea) {
                 drawGlassArea(window, scene, shownNotice);

@@ -1,6 +1,7 @@
-// The trend's chart drawn alone over the last frame must give the picture a whole fresh frame
-// gives, whenever the chart's stamp of what lies beyond it says that nothing there changed; and
-// that stamp must change with what is drawn beyond the chart. Drawn off screen (a display is
+// The trend's chart drawn over the last frame (the panel picture put back under the last lines)
+// must give the picture that a whole fresh frame gives, whenever the chart's stamp of what lies
+// beyond it says that nothing there changed; and that stamp must change with what is drawn
+// beyond the chart. The chart clipped to its part leaves the rest untouched. Drawn off screen (a display is
 // needed for the GL context).
 #include <gtest/gtest.h>
 
@@ -142,11 +143,35 @@ TEST(GlassPart, TheChartDrawnAloneMatchesAFreshFrameAndItsStampFollowsTheLabels)
         const std::uint64_t after = outsideOf(chart.view);
         EXPECT_EQ(after != before, c.outsideChanges) << c.what;
         if (after != before) continue;  // the frame loop draws the whole glass then
-        const auto part = chart.view.innerPart();
-        drawGlassPart(chart.drawn, chart.scene(), nullptr, part->left, part->top, part->width, part->height);
+        ASSERT_TRUE(chart.view.drawInnerPart(chart.drawn, chart.pictureTexture)) << c.what;
+        chart.drawn.display();
+        // And again, over a frame drawn in part.
+        c.step(chart);
+        ASSERT_EQ(outsideOf(chart.view), before) << c.what;
+        ASSERT_TRUE(chart.view.drawInnerPart(chart.drawn, chart.pictureTexture)) << c.what;
         chart.drawn.display();
         EXPECT_EQ(chart.differingPixels(), 0) << c.what;
     }
+}
+
+TEST(GlassPart, LanesNamesAndLimitBandsAreNotDrawnOverThemselves) {
+    sf::RenderTexture drawn, fresh;
+    ASSERT_TRUE(makeTarget(drawn) && makeTarget(fresh));
+    Chart chart(drawn, fresh);
+    chart.limits[0] = LimitBand{std::int32_t{50}, std::int32_t{60}};
+    chart.limits[2] = LimitBand{std::int32_t{-120}, std::nullopt};
+    chart.view.toggleLanes();
+    chart.drawWhole(chart.drawn);
+    const std::uint64_t outside = outsideOf(chart.view);
+    for (int frame = 0; frame < 5; ++frame) {
+        chart.now += milliseconds(23);
+        ASSERT_EQ(outsideOf(chart.view), outside);
+        ASSERT_TRUE(chart.view.drawInnerPart(chart.drawn, chart.pictureTexture));
+        chart.drawn.display();
+    }
+    EXPECT_EQ(chart.differingPixels(), 0);
+    // Another target than the one drawn on last: the view cannot tell what to wipe out there.
+    EXPECT_FALSE(chart.view.drawInnerPart(chart.drawn, chart.pictureTexture));
 }
 
 TEST(GlassPart, NothingBeyondThePartIsTouched) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <SFML/Graphics/Drawable.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Texture.hpp>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -36,4 +38,8 @@ public:
     virtual std::chrono::milliseconds frameInterval() const { return readableFrameInterval; }
     // None: a changed picture redraws the whole glass.
     virtual std::optional<GlassInnerPart> innerPart() const { return std::nullopt; }
+    // Draws the inner part over the last frame, which this view drew on the target with the
+    // same stamp; `picture` is the panel picture, pixel for pixel as the target shows it.
+    // False when the view cannot (then the part is drawn afresh).
+    virtual bool drawInnerPart(sf::RenderTarget&, const sf::Texture&) const { return false; }
 };

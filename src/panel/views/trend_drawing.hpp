@@ -32,6 +32,8 @@ public:
     void add(const std::string& text, sf::Vector2f at, Align align, sf::Color colour = labelColour,
              bool middle = false);
     void draw(sf::RenderTarget& target, sf::RenderStates states) const;
+    // Where the labels' glyphs lie.
+    sf::FloatRect bounds() const { return glyphs.getBounds(); }
 
 private:
     float widthOf(const std::string& text) const;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "panel/sfml_compat.hpp"
 #include "panel/views/device_pixels.hpp"
 #include "panel/views/trend_drawing.hpp"
 #include "panel/views/trend_time_axis.hpp"
@@ -206,7 +207,7 @@ TrendView::Layout TrendView::layout() const {
                                Align::Left, shown[channel] ? channelColours[channel] : hiddenColour, false});
         if (inLanes && made.stripOf[channel] && strips.size() > 1)
             made.labels.push_back({name, {trendChartArea.left + 4.f, strips[*made.stripOf[channel]].top}, Align::Left,
-                                   channelColours[channel], false});
+                                   channelColours[channel], false, true});
     }
     const TimeAxisLabels times = timeAxisLabels(window, quarters, clockTime, columnClockTime(made.newest + 1));
     made.labels.push_back({trendWindows[window].label, {trendChartArea.right, legendTop}, Align::Right, labelColour, false});
@@ -244,9 +245,97 @@ std::optional<GlassInnerPart> TrendView::innerPart() const {
                           static_cast<int>(trendChartArea.bottom) + innerMargin - top, outside};
 }
 
+sf::VertexArray TrendView::bandsOf(const Layout& made) const {
+    // The limit bands: each end within the axis as a dashed line in the channel's colour.
+    sf::VertexArray bands(sf::PrimitiveType::Lines);
+    for (std::size_t channel = 0; channel < channelCount; ++channel) {
+        if (!limits[channel] || !made.stripOf[channel]) continue;
+        const Strip& strip = made.strips[*made.stripOf[channel]];
+        sf::Color colour = channelColours[channel];
+        colour.a = 170;
+        for (const auto& end : {limits[channel]->low, limits[channel]->high}) {
+            if (!end) continue;
+            const std::int32_t value = modes.relativeTo(channel, *end);
+            if (value < strip.axis.low || value > strip.axis.high) continue;
+            const float y = rowOf(value, strip);
+            const float offset = 2.f * static_cast<float>(channel);  // the channels' dashes side by side
+            for (float x = trendChartArea.left + offset; x + 4.f <= trendChartArea.right; x += 10.f)
+                addSegment(bands, {x, y}, {x + 4.f, y}, colour);
+        }
+    }
+    return bands;
+}
+
 void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
+    drawChart(target, states, nullptr);
+}
+
+bool TrendView::drawInnerPart(sf::RenderTarget& target, const sf::Texture& picture) const {
+    // The lines to wipe out are known only where this view drew the last frame.
+    if (linesDrawnOn != &target) return false;
+    drawChart(target, sf::RenderStates::Default, &picture);
+    return true;
+}
+
+namespace {
+
+// Puts the picture back over the whole pixels from (left, top) to (right, bottom), rounded out:
+// on a rectangle of whole pixels each pixel's centre samples its own pixel of the picture.
+void addWipe(sf::VertexArray& wipes, float left, float top, float right, float bottom) {
+    left = std::floor(left);
+    top = std::floor(top);
+    right = std::ceil(right);
+    bottom = std::ceil(bottom);
+    for (const sf::Vector2f at : {sf::Vector2f{left, top}, sf::Vector2f{right, top}, sf::Vector2f{right, bottom},
+                                  sf::Vector2f{left, top}, sf::Vector2f{right, bottom}, sf::Vector2f{left, bottom}})
+        wipes.append(sf::Vertex{at, sf::Color::White, at});
+}
+
+// Boxes over what a shape covered: a triangle pair's own box, or a line's box and a pixel more
+// (a rasterised line may touch the pixels beside its ends).
+sf::VertexArray wipesOver(const sf::VertexArray& shape) {
+    sf::VertexArray wipes(sf::PrimitiveType::Triangles);
+    const bool lines = shape.getPrimitiveType() == sf::PrimitiveType::Lines;
+    const std::size_t step = lines ? 2 : 3;
+    const float margin = lines ? 1.f : 0.f;
+    for (std::size_t first = 0; first + step <= shape.getVertexCount(); first += step) {
+        sf::Vector2f low = shape[first].position, high = low;
+        for (std::size_t index = first + 1; index < first + step; ++index) {
+            low = {std::min(low.x, shape[index].position.x), std::min(low.y, shape[index].position.y)};
+            high = {std::max(high.x, shape[index].position.x), std::max(high.y, shape[index].position.y)};
+        }
+        addWipe(wipes, low.x - margin, low.y - margin, high.x + margin, high.y + margin);
+    }
+    return wipes;
+}
+
+}  // namespace
+
+void TrendView::drawChart(sf::RenderTarget& target, sf::RenderStates states, const sf::Texture* picture) const {
     const ColumnHistory& columns = shownHistory().of(window);
     const Layout made = layout();
+    const DevicePixels pixels(target, states);
+    // Over the last frame (its labels and axes unchanged): the picture is put back under what
+    // it drew in the chart that does not cover its pixels whole (the last lines, the bands,
+    // the lanes' names), then everything inside the chart is drawn again as in a fresh frame,
+    // the opaque grid over itself.
+    LabelBatch insideLabels(font);
+    for (const Label& label : made.labels)
+        if (label.inside) insideLabels.add(label.text, label.at, label.align, label.colour, label.middle);
+    if (picture != nullptr) {
+        sf::RenderStates wipe(sf::BlendNone);
+        wipe.texture = picture;
+        const DevicePixels wiper(target, wipe);
+        wiper.draw(target, wipesOver(lastJoins));
+        wiper.draw(target, wipesOver(lastStrokes));
+        wiper.draw(target, wipesOver(bandsOf(made)));
+        const sf::FloatRect names = insideLabels.bounds();
+        const sf::Vector2f corner = sfml_compat::rectPosition(names);
+        const sf::Vector2f size = sfml_compat::rectSize(names);
+        sf::VertexArray box(sf::PrimitiveType::Triangles);
+        if (size.x > 0.f && size.y > 0.f) addWipe(box, corner.x, corner.y, corner.x + size.x, corner.y + size.y);
+        target.draw(box, wipe);
+    }
     const std::vector<Strip>& strips = made.strips;
     const auto& stripOf = made.stripOf;
     const std::int64_t oldest = made.oldest;
@@ -273,34 +362,18 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     target.draw(grid, states);
 
-    // The limit bands: each end within the axis as a dashed line in the channel's colour.
-    sf::VertexArray bands(sf::PrimitiveType::Lines);
-    for (std::size_t channel = 0; channel < channelCount; ++channel) {
-        if (!limits[channel] || !stripOf[channel]) continue;
-        const Strip& strip = strips[*stripOf[channel]];
-        sf::Color colour = channelColours[channel];
-        colour.a = 170;
-        for (const auto& end : {limits[channel]->low, limits[channel]->high}) {
-            if (!end) continue;
-            const std::int32_t value = shift(channel, *end);
-            if (value < strip.axis.low || value > strip.axis.high) continue;
-            const float y = rowOf(value, strip);
-            const float offset = 2.f * static_cast<float>(channel);  // the channels' dashes side by side
-            for (float x = trendChartArea.left + offset; x + 4.f <= trendChartArea.right; x += 10.f)
-                addSegment(bands, {x, y}, {x + 4.f, y}, colour);
-        }
+    target.draw(bandsOf(made), states);
+    if (picture != nullptr) insideLabels.draw(target, states);
+    else {
+        LabelBatch labels(font);
+        for (const Label& label : made.labels) labels.add(label.text, label.at, label.align, label.colour, label.middle);
+        labels.draw(target, states);
     }
-    target.draw(bands, states);
-
-    LabelBatch labels(font);
-    for (const Label& label : made.labels) labels.add(label.text, label.at, label.align, label.colour, label.middle);
-    labels.draw(target, states);
 
     // The lines: in each column a stroke from the lowest to the highest value, joined to the
     // channel's previous value unless a gap lies between them. Both are placed on the target's
     // own pixels: in a window scaled up a stroke of view units would stand out beside the
     // one-pixel joins, a tooth at each reading.
-    const DevicePixels pixels(target, states);
     sf::VertexArray joins(sf::PrimitiveType::Lines);
     sf::VertexArray strokes(sf::PrimitiveType::Triangles);
     for (std::size_t channel = 0; channel < channelCount; ++channel) {
@@ -321,6 +394,10 @@ void TrendView::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     pixels.draw(target, joins);
     pixels.draw(target, strokes);
+    // Kept for the next frame over this one to wipe out.
+    lastJoins = std::move(joins);
+    lastStrokes = std::move(strokes);
+    linesDrawnOn = &target;
 
     if (const std::optional<CursorReading> reading = cursorReadingNow())
         drawCursor(target, states, font, trendChartArea.left + static_cast<float>(*cursorColumn) + 0.5f,

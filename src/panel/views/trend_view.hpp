@@ -8,6 +8,9 @@
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/Graphics/VertexArray.hpp>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -92,6 +95,7 @@ public:
 
     // The chart's inside, while no cursor stands on it; the stamp covers the axes and labels.
     std::optional<GlassInnerPart> innerPart() const override;
+    bool drawInnerPart(sf::RenderTarget& target, const sf::Texture& picture) const override;
 
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
@@ -102,6 +106,7 @@ private:
         trend_drawing::Align align;
         sf::Color colour;
         bool middle;
+        bool inside = false;  // on the chart (a lane's name)
     };
     // What a frame draws besides its lines: the columns shown, the strips and the labels.
     struct Layout {
@@ -112,6 +117,10 @@ private:
         std::vector<Label> labels;
     };
     Layout layout() const;
+    sf::VertexArray bandsOf(const Layout& made) const;
+    // Draws the chart whole, or with `picture` over the last frame that this view drew on the
+    // target: the picture put back only where that frame's lines and marks on the chart were.
+    void drawChart(sf::RenderTarget& target, sf::RenderStates states, const sf::Texture* picture) const;
 
     const TrendHistory& shownHistory() const { return held ? *held : history; }
     // The newest column shown: now's, or an earlier one when scrolled back.
@@ -141,4 +150,8 @@ private:
     // that it holds still.
     mutable TrendScale scale;
     mutable std::array<TrendScale, channelCount> laneScales;
+    // The last lines drawn, and where.
+    mutable sf::VertexArray lastJoins;
+    mutable sf::VertexArray lastStrokes;
+    mutable const sf::RenderTarget* linesDrawnOn = nullptr;
 };
