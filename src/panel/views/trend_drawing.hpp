@@ -56,4 +56,13 @@ float rowOf(std::int32_t hundredths, const Strip& strip);
 
 void addSegment(sf::VertexArray& lines, sf::Vector2f from, sf::Vector2f to, sf::Color colour);
 
+// Two triangles over the whole pixels from (left, top) to (right, bottom), rounded out, whose
+// texture coordinates are their positions: drawn with the panel picture as the texture, each
+// pixel's centre samples its own pixel of the picture, which puts the picture back there.
+void addWipe(sf::VertexArray& wipes, float left, float top, float right, float bottom);
+
+// Wipes over what a shape of lines or triangles covered: a triangle pair's own box, or a line's
+// box and a pixel more (a rasterised line may touch the pixels beside its ends).
+sf::VertexArray wipesOver(const sf::VertexArray& shape);
+
 }  // namespace trend_drawing
