@@ -10,6 +10,7 @@
 //   glassArea/readout   what a paced frame of a connected panel draws: only the glass area (its
 //                       piece of the panel picture, then the view), finished (glFinish), not shown
 //   glassArea/trend     the same with the trend in its 10 s window, a reading every 100 ms
+//   innerPart/trend     that trend's chart drawn over the last frame, as while its labels stay
 // Each run reports the process's resident memory after it (rss_MiB): the trend's run comes last,
 // so its figure less the readout's is what an hour of history costs.
 // Run from the project's root (it reads medias/ and fonts/):
@@ -109,12 +110,12 @@ void drawnFrame(benchmark::State& state) {
     if (kind < 4)
         for (int longer = 0; longer < 3; ++longer) trendView.stepDown();  // the 1 h window
     if (kind == 2 || kind == 3) fillHour(history);
-    if (kind == 5) fillTenSeconds(history);
+    if (kind >= 5) fillTenSeconds(history);
     if (kind == 3) {
         trendView.toggleLanes();
         trendView.pointAt(sf::Vector2f{450.f, 200.f});
     }
-    const bool trendShown = kind == 2 || kind == 3 || kind == 5;
+    const bool trendShown = kind == 2 || kind == 3 || kind >= 5;
     const GlassView& shown = trendShown ? static_cast<const GlassView&>(trendView) : readoutView;
     sf::Sprite glassBackground(pictureTexture, sfml_compat::makeIntRect({glassAreaLeft, glassAreaTop},
                                                                         {glassAreaWidth, glassAreaHeight}));
@@ -125,12 +126,14 @@ void drawnFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (kind == 0) drawBlended(window, picture, readout, units);
         else if (kind >= 4) {
-            drawGlassArea(window, scene);
+            if (kind == 6) static_cast<void>(shown.drawInnerPart(window, pictureTexture));
+            else drawGlassArea(window, scene);
             static_cast<void>(window.setActive(true));
             glFinish();
         } else drawPanel(window, scene, true, true);
     }
-    static const char* const labels[] = {"blended", "copied", "trend", "lanes", "glassArea/readout", "glassArea/trend"};
+    static const char* const labels[] = {"blended", "copied", "trend", "lanes", "glassArea/readout", "glassArea/trend",
+                                          "innerPart/trend"};
     state.SetLabel(labels[kind]);
     // Resident memory after the run: the trend's against the readout's is what its history costs.
     state.counters["rss_MiB"] = residentMiB();
@@ -138,6 +141,6 @@ void drawnFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(drawnFrame)->DenseRange(0, 5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(drawnFrame)->DenseRange(0, 6)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

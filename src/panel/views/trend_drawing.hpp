@@ -61,8 +61,9 @@ void addSegment(sf::VertexArray& lines, sf::Vector2f from, sf::Vector2f to, sf::
 // pixel's centre samples its own pixel of the picture, which puts the picture back there.
 void addWipe(sf::VertexArray& wipes, float left, float top, float right, float bottom);
 
-// Wipes over what a shape of lines or triangles covered: a triangle pair's own box, or a line's
-// box and a pixel more (a rasterised line may touch the pixels beside its ends).
-sf::VertexArray wipesOver(const sf::VertexArray& shape);
+// Wipes over what a shape of lines or triangles covered, a box for each `verticesEach` of its
+// vertices (a line, or the two triangles of a pixel column): their own box, and a pixel more
+// around lines (a rasterised line may touch the pixels beside its ends).
+sf::VertexArray wipesOver(const sf::VertexArray& shape, std::size_t verticesEach);
 
 }  // namespace trend_drawing

@@ -292,9 +292,9 @@ void TrendView::drawChart(sf::RenderTarget& target, sf::RenderStates states, con
         sf::RenderStates wipe(sf::BlendNone);
         wipe.texture = picture;
         const DevicePixels wiper(target, wipe);
-        wiper.draw(target, wipesOver(lastJoins));
-        wiper.draw(target, wipesOver(lastStrokes));
-        wiper.draw(target, wipesOver(bandsOf(made)));
+        wiper.draw(target, wipesOver(lastJoins, 2));
+        wiper.draw(target, wipesOver(lastStrokes, 6));  // appendPixelColumn's
+        wiper.draw(target, wipesOver(bandsOf(made), 2));
         const sf::FloatRect names = insideLabels.bounds();
         const sf::Vector2f corner = sfml_compat::rectPosition(names);
         const sf::Vector2f size = sfml_compat::rectSize(names);
