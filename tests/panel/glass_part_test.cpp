@@ -154,7 +154,7 @@ TEST(GlassPart, TheChartDrawnAloneMatchesAFreshFrameAndItsStampFollowsTheLabels)
     }
 }
 
-TEST(GlassPart, LanesNamesAndLimitBandsAreNotDrawnOverThemselves) {
+TEST(GlassPart, LaneNamesAndLimitBandsAreNotDrawnOverThemselves) {
     sf::RenderTexture drawn, fresh;
     ASSERT_TRUE(makeTarget(drawn) && makeTarget(fresh));
     Chart chart(drawn, fresh);
