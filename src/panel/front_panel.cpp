@@ -259,7 +259,13 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
                             choiceStamp(views, modes, choiceGlass) * 2 + (alarmLit ? 1 : 0), notice.shown());
         const bool pictureMayBeLost = requests.pictureMayBeLost || exposed || requests.savePicture;
-        if (requests.resized) shaper.resized(window.getSize().x, window.getSize().y);
+        if (requests.resized) {
+            const bool wasInPart = shaper.inPart();
+            shaper.resized(window.getSize().x, window.getSize().y);
+            // Mesa's buffers take the window's new size only after a swap, and none came while
+            // the glass was shown in part: one now, so that the next frame is drawn at it.
+            if (wasInPart && !shaper.inPart()) window.display();
+        }
         const FramePacer::Clock::time_point now = FramePacer::Clock::now();
         pacer.setInterval(views.current().frameInterval());
         bool drawWaits = redraw.needsDrawing(picture, pictureMayBeLost);
