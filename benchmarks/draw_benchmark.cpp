@@ -7,6 +7,10 @@
 //                       a second for the whole hour (simulated time), four drifting channels
 //   drawnFrame/lanes    the same trend in four lanes, each on its own axis, with the cursor
 //                       over the chart and its reading
+//   glassArea/readout   what a paced frame of a connected panel draws: only the glass area (its
+//                       piece of the panel picture, then the view), finished (glFinish), not shown
+//   glassArea/trend     the same with the trend in its 10 s window, a reading every 100 ms
+//   innerPart/trend     that trend's chart drawn over the last frame, as while its labels stay
 // Each run reports the process's resident memory after it (rss_MiB): the trend's run comes last,
 // so its figure less the readout's is what an hour of history costs.
 // Run from the project's root (it reads medias/ and fonts/):
@@ -20,6 +24,8 @@
 #ifdef __linux__
 #include <unistd.h>
 #endif
+
+#include <SFML/OpenGL.hpp>
 
 #include "panel/asset_location.hpp"
 #include "panel/draw_pass.hpp"
@@ -52,6 +58,13 @@ void fillHour(TrendHistory& history) {
         const std::int32_t drift = (tick / 50) % 400;
         history.add(at, {53 + drift, 210 - drift / 2, 115 + (tick % 997 == 0 ? 300 : 0), -53 + drift / 4});
     }
+}
+
+// The 10 s window with a reading every 100 ms, the newest now.
+void fillTenSeconds(TrendHistory& history) {
+    for (int tick = 0; tick < 100; ++tick)
+        history.add(benchmarkNow - std::chrono::milliseconds(100 * (100 - tick)),
+                    {53 + tick, 210 - tick / 2, 115 + (tick % 7) * 3, -53 + tick / 4});
 }
 
 void drawBlended(sf::RenderWindow& window, const sf::Sprite& picture, const sf::Text& readout, const sf::Text& units) {
@@ -93,27 +106,41 @@ void drawnFrame(benchmark::State& state) {
     const ReadoutView readoutView(readout, units, modes, unitFont);
     TrendHistory history(trendChartColumns);
     TrendView trendView(history, unitFont, modes, limits, [] { return benchmarkNow; });
-    for (int longer = 0; longer < 3; ++longer) trendView.stepDown();  // the 1 h window
     const int kind = static_cast<int>(state.range(0));
-    if (kind >= 2) fillHour(history);
+    if (kind < 4)
+        for (int longer = 0; longer < 3; ++longer) trendView.stepDown();  // the 1 h window
+    if (kind == 2 || kind == 3) fillHour(history);
+    if (kind >= 5) fillTenSeconds(history);
     if (kind == 3) {
         trendView.toggleLanes();
         trendView.pointAt(sf::Vector2f{450.f, 200.f});
     }
-    const GlassView& shown = kind >= 2 ? static_cast<const GlassView&>(trendView) : readoutView;
-    const PanelDrawables scene{picture, picture, picture, units, shown};
+    const bool trendShown = kind == 2 || kind == 3 || kind >= 5;
+    const GlassView& shown = trendShown ? static_cast<const GlassView&>(trendView) : readoutView;
+    sf::Sprite glassBackground(pictureTexture, sfml_compat::makeIntRect({glassAreaLeft, glassAreaTop},
+                                                                        {glassAreaWidth, glassAreaHeight}));
+    glassBackground.setPosition({float(glassAreaLeft), float(glassAreaTop)});
+    const PanelDrawables scene{picture, picture, picture, units, shown, nullptr, &glassBackground};
+    if (kind >= 4) drawPanel(window, scene, true, true);  // the whole picture under the glass
 
     for (auto _ : state) {
         if (kind == 0) drawBlended(window, picture, readout, units);
-        else drawPanel(window, scene, true, true);
+        else if (kind >= 4) {
+            if (kind == 6) static_cast<void>(shown.drawInnerPart(window, pictureTexture));
+            else drawGlassArea(window, scene);
+            static_cast<void>(window.setActive(true));
+            glFinish();
+        } else drawPanel(window, scene, true, true);
     }
-    state.SetLabel(kind == 0 ? "blended" : kind == 1 ? "copied" : kind == 2 ? "trend" : "lanes");
+    static const char* const labels[] = {"blended", "copied", "trend", "lanes", "glassArea/readout", "glassArea/trend",
+                                          "innerPart/trend"};
+    state.SetLabel(labels[kind]);
     // Resident memory after the run: the trend's against the readout's is what its history costs.
     state.counters["rss_MiB"] = residentMiB();
 }
 
 }  // namespace
 
-BENCHMARK(drawnFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(drawnFrame)->DenseRange(0, 6)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -70,3 +70,19 @@ std::uint64_t choiceStamp(const ViewSet& views, const GlassModes& modes, const C
     return stamp * 2 + (extras.choices->recording() ? 1 : 0);
 }
 
+
+std::uint64_t glassOutsideStamp(std::uint64_t viewOutside, std::size_t view, const sf::String& footnote,
+                                const GlassModes& modes, const ChoiceGlass& extras, bool noticeShown) {
+    std::uint64_t stamp = 1469598103934665603u;
+    const auto mix = [&stamp](std::uint64_t value) { stamp = (stamp ^ value) * 1099511628211u; };
+    mix(viewOutside);
+    mix(view);
+    for (const auto character : footnote) mix(character);
+    mix((modes.relative() ? 1u : 0u) | (modes.held() ? 2u : 0u) | (noticeShown ? 4u : 0u));
+    if (extras.choices) {
+        mix(extras.notices);
+        mix(extras.setup->isOpen() ? extras.setup->pictureStamp() + 1 : 0);
+        mix(extras.choices->recording() ? 1u : 0u);
+    }
+    return stamp;
+}

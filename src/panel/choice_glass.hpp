@@ -48,3 +48,8 @@ bool keyForChoices(const sfml_compat::KeyStroke& key, bool firstPress, ChoiceGla
 // What the glass shows, as one number: the view's own stamp, REL and HOLD, the setup view,
 // REC and each notice.
 std::uint64_t choiceStamp(const ViewSet& views, const GlassModes& modes, const ChoiceGlass& extras);
+
+// All the glass shows beyond the view's inner part, as one number: what the view draws there
+// (its own stamp of it), which view, the line below, the marks, the setup view and a notice.
+std::uint64_t glassOutsideStamp(std::uint64_t viewOutside, std::size_t view, const sf::String& footnote,
+                                const GlassModes& modes, const ChoiceGlass& extras, bool noticeShown);

@@ -1,5 +1,9 @@
 #include "panel/draw_pass.hpp"
 
+#include <SFML/Graphics/View.hpp>
+
+#include "panel/sfml_compat.hpp"
+
 std::vector<Overlay> overlaysFor(bool displayOn, bool portOpen) {
     if (!displayOn) {
         if (portOpen) return {Overlay::BlueButton};
@@ -43,4 +47,20 @@ void drawGlassArea(sf::RenderTarget& target, const PanelDrawables& scene, const 
     target.draw(scene.glassView);
     if (scene.footnote != nullptr) target.draw(*scene.footnote);
     if (extra != nullptr) target.draw(*extra);
+}
+
+void drawGlassPart(sf::RenderTarget& target, const PanelDrawables& scene, const sf::Drawable* extra, int left, int top,
+                   int width, int height) {
+    const sf::View whole = target.getView();
+    const sf::Vector2f at(static_cast<float>(left), static_cast<float>(top));
+    const sf::Vector2f size(static_cast<float>(width), static_cast<float>(height));
+    const sf::Vector2f targetSize(static_cast<float>(target.getSize().x), static_cast<float>(target.getSize().y));
+    // A view of the rectangle on the rectangle's viewport: the same pixels, clipped to it, so
+    // the software renderer fills only these.
+    sf::View part(sfml_compat::makeRect(at, size));
+    part.setViewport(sfml_compat::makeRect({at.x / targetSize.x, at.y / targetSize.y},
+                                           {size.x / targetSize.x, size.y / targetSize.y}));
+    target.setView(part);
+    drawGlassArea(target, scene, extra);
+    target.setView(whole);
 }

@@ -42,3 +42,8 @@ void drawPanel(sf::RenderWindow& window, const PanelDrawables& scene, bool displ
 // Draws over the last frame only the glass area of an open port's glass on the display: the
 // panel picture's piece there, the glass's view, the footnote and `extra`. Shows nothing.
 void drawGlassArea(sf::RenderTarget& target, const PanelDrawables& scene, const sf::Drawable* extra = nullptr);
+
+// The same, clipped to a rectangle of window pixels (a view's inner part) that the target
+// shows one to one: nothing beyond it is touched.
+void drawGlassPart(sf::RenderTarget& target, const PanelDrawables& scene, const sf::Drawable* extra, int left, int top,
+                   int width, int height);

@@ -13,6 +13,7 @@
 #include "panel/font_check.hpp"
 #include "panel/frame_input.hpp"
 #include "panel/frame_pacer.hpp"
+#include "panel/frame_shape.hpp"
 #include "panel/views/lines_view.hpp"
 #include "panel/views/glass_modes.hpp"
 #include "panel/glass_notice.hpp"
@@ -223,14 +224,7 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
     RedrawPolicy redraw;
     FramePacer pacer;
     const RegionShow regionShow(window);
-    // A resize gives the window new buffers, which the copy may find at their old size (the X
-    // server refuses such a copy and Xlib ends the program): from the first resize on, every
-    // frame is drawn whole and swapped.
-    bool showsInPart = regionShow.available();
-    bool backBufferWhole = false;  // it holds the last frame, drawn whole or over one that was
-    bool glassShownLast = false;   // the last frame drawn showed an open port's glass
-    bool setupShownLast = false;   // the last frame drawn showed the setup view
-    bool alarmShownLast = false;   // the last frame drawn lit the ALARM grille
+    FrameShaper shaper(regionShow.available(), windowWidth, windowHeight);
     static_cast<void>(window.setActive(true));  // the wait finds the window's connection through it
     WindowWait wait(sfml_compat::windowHandleNumber(window), outsideEnd.waitable);
     source.begin([&wait] { wait.wake(); });
@@ -265,7 +259,13 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
                             readoutText.getString() + footnoteText.getString(), views.currentIndex(),
                             choiceStamp(views, modes, choiceGlass) * 2 + (alarmLit ? 1 : 0), notice.shown());
         const bool pictureMayBeLost = requests.pictureMayBeLost || exposed || requests.savePicture;
-        if (requests.resized) showsInPart = backBufferWhole = false;
+        if (requests.resized) {
+            const bool wasInPart = shaper.inPart();
+            shaper.resized(window.getSize().x, window.getSize().y);
+            // Mesa's buffers take the window's new size only after a swap, and none came while
+            // the glass was shown in part: one now, so that the next frame is drawn at it.
+            if (wasInPart && !shaper.inPart()) window.display();
+        }
         const FramePacer::Clock::time_point now = FramePacer::Clock::now();
         pacer.setInterval(views.current().frameInterval());
         bool drawWaits = redraw.needsDrawing(picture, pictureMayBeLost);
@@ -275,27 +275,31 @@ int runFrontPanel(ReadingSource& source, ReadingFanOut& fanOut, const std::funct
             const auto capture = [&saved](const sf::RenderWindow& drawn) { saved = sfml_compat::captureWindow(drawn); };
             // The setup view and a notice, over the glass.
             const sf::Drawable* shownNotice = &extras;
-            // The setup view and the ALARM grille lie beyond the glass area: a frame that shows
-            // the setup view, or closes it, or lights or darkens the grille, is drawn whole.
-            const bool setupShown = setupView && setupView->isOpen();
-            if (showsInPart && backBufferWhole && glassShownLast && glassViewShown && !pictureMayBeLost &&
-                !setupShown && !setupShownLast && alarmLit == alarmShownLast) {
+            std::optional<GlassInnerPart> inner;
+            if (glassViewShown) inner = views.current().innerPart();
+            FrameFacts facts{glassViewShown, pictureMayBeLost, setupView && setupView->isOpen(), alarmLit, std::nullopt};
+            if (inner)
+                facts.innerOutside = glassOutsideStamp(inner->outsideStamp, views.currentIndex(),
+                                                       footnoteText.getString(), modes, choiceGlass, notice.shown());
+            const FrameShape shape = shaper.next(facts);
+            if (shape == FrameShape::innerPart) {
+                if (!views.current().drawInnerPart(window, panelTexture))
+                    drawGlassPart(window, scene, shownNotice, inner->left, inner->top, inner->width, inner->height);
+                regionShow.show(window, {inner->left, inner->top, inner->width, inner->height});
+            } else if (shape == FrameShape::glassArea) {
                 drawGlassArea(window, scene, shownNotice);
                 regionShow.show(window, {glassAreaLeft, glassAreaTop, glassAreaWidth, glassAreaHeight});
-            } else if (showsInPart) {
+            } else if (shaper.inPart()) {
                 drawPanel(window, scene, displayOn, source.isLinked(), shownNotice,
                           requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{},
                           [&regionShow](sf::RenderWindow& drawn) {
                               regionShow.show(drawn, {0, 0, int(windowWidth), int(windowHeight)});
                           });
-                backBufferWhole = true;
             } else {
                 drawPanel(window, scene, displayOn, source.isLinked(), shownNotice,
                           requests.savePicture ? capture : std::function<void(const sf::RenderWindow&)>{});
             }
-            glassShownLast = glassViewShown;
-            setupShownLast = setupShown;
-            alarmShownLast = alarmLit;
+            shaper.drew(facts, shape);
             redraw.drawn(picture);
             pacer.drew(now);
             drawWaits = false;

@@ -55,6 +55,15 @@ inline sf::Vector2f rectSize(const sf::FloatRect& rect) {
 #endif
 }
 
+// The top left corner of a rectangle.
+inline sf::Vector2f rectPosition(const sf::FloatRect& rect) {
+#if SFML_VERSION_MAJOR >= 3
+    return rect.position;
+#else
+    return {rect.left, rect.top};
+#endif
+}
+
 // The window's icon (on X11 _NET_WM_ICON), from a loaded picture.
 inline void setWindowIcon(sf::Window& window, const sf::Image& icon) {
 #if SFML_VERSION_MAJOR >= 3

@@ -3,11 +3,24 @@
 #pragma once
 
 #include <SFML/Graphics/Drawable.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Texture.hpp>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "panel/frame_pacer.hpp"
+
+// The part of a view that changes most often (a chart's inside), in window pixels, and a stamp
+// of everything the view draws beyond it: while that stamp holds, a frame may draw that part
+// alone over the last frame.
+struct GlassInnerPart {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t outsideStamp = 0;
+};
 
 class GlassView : public sf::Drawable {
 public:
@@ -23,4 +36,10 @@ public:
     // The shortest time between two paced draws of the view while readings stream in (see
     // panel/frame_pacer.hpp): digits at a reader's pace unless the view says otherwise.
     virtual std::chrono::milliseconds frameInterval() const { return readableFrameInterval; }
+    // None: a changed picture redraws the whole glass.
+    virtual std::optional<GlassInnerPart> innerPart() const { return std::nullopt; }
+    // Draws the inner part over the last frame, which this view drew on the target with the
+    // same stamp; `picture` is the panel picture, pixel for pixel as the target shows it.
+    // False when the view cannot (then the part is drawn afresh).
+    virtual bool drawInnerPart(sf::RenderTarget&, const sf::Texture&) const { return false; }
 };

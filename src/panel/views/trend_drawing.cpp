@@ -84,4 +84,32 @@ void addSegment(sf::VertexArray& lines, sf::Vector2f from, sf::Vector2f to, sf::
     lines.append(sf::Vertex{to, colour});
 }
 
+
+void addWipe(sf::VertexArray& wipes, float left, float top, float right, float bottom) {
+    const std::size_t first = wipes.getVertexCount();
+    wipes.resize(first + 6);
+    left = std::floor(left);
+    top = std::floor(top);
+    right = std::ceil(right);
+    bottom = std::ceil(bottom);
+    std::size_t index = first;
+    for (const sf::Vector2f at : {sf::Vector2f{left, top}, sf::Vector2f{right, top}, sf::Vector2f{right, bottom},
+                                  sf::Vector2f{left, top}, sf::Vector2f{right, bottom}, sf::Vector2f{left, bottom}})
+        wipes[index++] = sf::Vertex{at, sf::Color::White, at};
+}
+
+sf::VertexArray wipesOver(const sf::VertexArray& shape, std::size_t verticesEach) {
+    sf::VertexArray wipes(sf::PrimitiveType::Triangles);
+    const float margin = shape.getPrimitiveType() == sf::PrimitiveType::Lines ? 1.f : 0.f;
+    for (std::size_t first = 0; first + verticesEach <= shape.getVertexCount(); first += verticesEach) {
+        sf::Vector2f low = shape[first].position, high = low;
+        for (std::size_t index = first + 1; index < first + verticesEach; ++index) {
+            low = {std::min(low.x, shape[index].position.x), std::min(low.y, shape[index].position.y)};
+            high = {std::max(high.x, shape[index].position.x), std::max(high.y, shape[index].position.y)};
+        }
+        addWipe(wipes, low.x - margin, low.y - margin, high.x + margin, high.y + margin);
+    }
+    return wipes;
+}
+
 }  // namespace trend_drawing

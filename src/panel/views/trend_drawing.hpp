@@ -32,6 +32,8 @@ public:
     void add(const std::string& text, sf::Vector2f at, Align align, sf::Color colour = labelColour,
              bool middle = false);
     void draw(sf::RenderTarget& target, sf::RenderStates states) const;
+    // Where the labels' glyphs lie.
+    sf::FloatRect bounds() const { return glyphs.getBounds(); }
 
 private:
     float widthOf(const std::string& text) const;
@@ -53,5 +55,15 @@ struct Strip {
 float rowOf(std::int32_t hundredths, const Strip& strip);
 
 void addSegment(sf::VertexArray& lines, sf::Vector2f from, sf::Vector2f to, sf::Color colour);
+
+// Two triangles over the whole pixels from (left, top) to (right, bottom), rounded out, whose
+// texture coordinates are their positions: drawn with the panel picture as the texture, each
+// pixel's centre samples its own pixel of the picture, which puts the picture back there.
+void addWipe(sf::VertexArray& wipes, float left, float top, float right, float bottom);
+
+// Wipes over what a shape of lines or triangles covered, a box for each `verticesEach` of its
+// vertices (a line, or the two triangles of a pixel column): their own box, and a pixel more
+// around lines (a rasterised line may touch the pixels beside its ends).
+sf::VertexArray wipesOver(const sf::VertexArray& shape, std::size_t verticesEach);
 
 }  // namespace trend_drawing

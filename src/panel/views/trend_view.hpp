@@ -8,11 +8,16 @@
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Texture.hpp>
+#include <SFML/Graphics/VertexArray.hpp>
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "readings/complete_reading.hpp"
 #include "panel/views/glass_modes.hpp"
@@ -21,6 +26,7 @@
 #include "readings/trend_history.hpp"
 #include "panel/views/trend_scale.hpp"
 #include "panel/views/trend_cursor.hpp"
+#include "panel/views/trend_drawing.hpp"
 #include "panel/views/trend_look.hpp"
 
 // Where the chart lies on the glass, in window pixels: one history column per pixel column.
@@ -87,8 +93,34 @@ public:
     // What the cursor says now; none without one.
     std::optional<CursorReading> cursorReadingNow() const;
 
+    // The chart's inside, while no cursor stands on it; the stamp covers the axes and labels.
+    std::optional<GlassInnerPart> innerPart() const override;
+    bool drawInnerPart(sf::RenderTarget& target, const sf::Texture& picture) const override;
+
 private:
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
+
+    struct Label {
+        std::string text;
+        sf::Vector2f at;
+        trend_drawing::Align align;
+        sf::Color colour;
+        bool middle;
+        bool inside = false;  // on the chart (a lane's name)
+    };
+    // What a frame draws besides its lines: the columns shown, the strips and the labels.
+    struct Layout {
+        std::int64_t oldest = 0;
+        std::int64_t newest = 0;
+        std::vector<trend_drawing::Strip> strips;
+        std::array<std::optional<std::size_t>, channelCount> stripOf{};
+        std::vector<Label> labels;
+    };
+    Layout layout() const;
+    sf::VertexArray bandsOf(const Layout& made) const;
+    // Draws the chart whole, or with `picture` over the last frame that this view drew on the
+    // target: the picture put back only where that frame's lines and marks on the chart were.
+    void drawChart(sf::RenderTarget& target, sf::RenderStates states, const sf::Texture* picture) const;
 
     const TrendHistory& shownHistory() const { return held ? *held : history; }
     // The newest column shown: now's, or an earlier one when scrolled back.
@@ -118,4 +150,8 @@ private:
     // that it holds still.
     mutable TrendScale scale;
     mutable std::array<TrendScale, channelCount> laneScales;
+    // The last lines drawn, and where.
+    mutable sf::VertexArray lastJoins;
+    mutable sf::VertexArray lastStrokes;
+    mutable const sf::RenderTarget* linesDrawnOn = nullptr;
 };
