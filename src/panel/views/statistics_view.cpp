@@ -12,7 +12,7 @@
 
 #include "panel/sfml_compat.hpp"
 #include "measure/statistics_text.hpp"
-#include "panel/views/trend_view.hpp"  // the channels' colours
+#include "panel/views/channel_colours.hpp"
 
 namespace {
 

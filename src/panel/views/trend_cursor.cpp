@@ -5,7 +5,7 @@
 
 #include "panel/views/trend_drawing.hpp"
 #include "panel/views/trend_time_axis.hpp"
-#include "panel/views/trend_view.hpp"  // the channels' colours
+#include "panel/views/channel_colours.hpp"
 #include "readings/channel_readout.hpp"
 
 namespace {

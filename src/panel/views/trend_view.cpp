@@ -15,9 +15,6 @@
 #include "panel/views/trend_drawing.hpp"
 #include "panel/views/trend_time_axis.hpp"
 
-const std::array<sf::Color, channelCount> channelColours{
-    sf::Color(255, 200, 40), sf::Color(70, 190, 255), sf::Color(255, 90, 170), sf::Color(110, 250, 110)};
-
 namespace {
 
 using namespace trend_drawing;

@@ -25,6 +25,7 @@
 #include "measure/limit_band.hpp"
 #include "readings/trend_history.hpp"
 #include "panel/views/trend_scale.hpp"
+#include "panel/views/channel_colours.hpp"
 #include "panel/views/trend_cursor.hpp"
 #include "panel/views/trend_drawing.hpp"
 #include "panel/views/trend_look.hpp"
@@ -39,8 +40,6 @@ struct ChartArea {
 inline constexpr ChartArea trendChartArea{232.f, 102.f, 672.f, 362.f};
 inline constexpr std::size_t trendChartColumns = 440;
 
-// The channels' colours wherever the panel draws them: C1 amber, C2 sky blue, C3 pink, C4 green.
-extern const std::array<sf::Color, channelCount> channelColours;
 
 class TrendView : public GlassView {
 public:
