@@ -22,7 +22,8 @@ if [[ ! -f "$tarball" ]]; then
   exit 0
 fi
 "$root/scripts/install-deps.sh"
-if [[ -z "${DISPLAY:-}" ]]; then
+build_only="${TQR350_BUILD_ONLY:-0}"  # 1: build what the tests run, run nothing (scripts/test.sh)
+if [[ -z "${DISPLAY:-}" && "$build_only" == 0 ]]; then
   exec xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
@@ -74,6 +75,7 @@ check_sfml_choice "$other_sfml2" -DSFML_DIR="$other_sfml2"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_BENCHMARKS=OFF \
   -DSFML_DIR="$prefix/lib/cmake/SFML" >/dev/null
 cmake --build "$build" -j"$jobs" --target tqr350_sfml_tests
+[[ "$build_only" == 0 ]] || exit 0
 # The window is the panel program's; tqr350, the command line and the logger, has no SFML.
 if ! ldd "$build/tqr350-panel" | grep -q "$prefix/lib/libsfml-graphics.so.3"; then
   echo "SFML 3: $build/tqr350-panel is not linked against $prefix" >&2
