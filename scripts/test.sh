@@ -74,7 +74,7 @@ wait_ahead
 build "$root/build-asan" "${asan_options[@]}"
 # Ahead of their stages: the ThreadSanitizer, SFML 3 and Windows builds (the Windows libraries among them).
 build_ahead later env TQR350_BUILD_ONLY=1 bash -c \
-  '"$1/scripts/test-tsan.sh" && "$1/scripts/test-sfml3.sh" && "$1/scripts/test-windows.sh"' - "$root"
+  '"$1/scripts/test-tsan.sh"; "$1/scripts/test-sfml3.sh"; "$1/scripts/test-windows.sh"' - "$root"
 stage "sanitizer build" "$root/scripts/run-ctest.sh" "$root/build-asan"
 wait_ahead
 stage "ThreadSanitizer" "$root/scripts/test-tsan.sh"
