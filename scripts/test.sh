@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), and runs every test of both builds against a private Xvfb
-# display; then the tests that need no window under ThreadSanitizer, every test again against
-# SFML 3 (when its source tarball is beside the repository), and the Windows build's tests
-# and release zip under Wine. While the tests of one stage run (most of them wait on their
+# display; then the tests that need no window under ThreadSanitizer, the tests of the programs
+# built with SFML again against SFML 3 (when its source tarball is beside the repository), and
+# the Windows build's tests and release zip under Wine. While the tests of one stage run (most of them wait on their
 # programs), the builds of the next stages go on beside them at the lowest priority, so that
 # they take only the time the tests leave; each stage builds again what is left (a build that
 # failed there fails in its own stage).
@@ -78,7 +78,7 @@ build_ahead later env TQR350_BUILD_ONLY=1 bash -c \
 stage "sanitizer build" "$root/scripts/run-ctest.sh" "$root/build-asan"
 wait_ahead
 stage "ThreadSanitizer" "$root/scripts/test-tsan.sh"
-# Every test again against SFML 3.0.2, when its source tarball is beside the repository.
+# The tests labelled sfml again against SFML 3.0.2, when its source tarball is beside the repository.
 stage "SFML 3" "$root/scripts/test-sfml3.sh"
 stage "Windows under Wine" "$root/scripts/test-windows.sh"
 [[ ! -s "$TQR350_SECOND_TRY_LOG" ]] || cat "$TQR350_SECOND_TRY_LOG"
