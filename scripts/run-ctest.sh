@@ -5,9 +5,8 @@
 # wait on their programs rather than compute, so twice as many run as there are cores, at
 # least 4 and at most 8 (TQR350_TEST_JOBS sets the number). The tests that failed run once
 # more, one at a time, so that a test that a busy machine upset once is told apart from one
-# that fails: each one that
-# passed only then is named on the last line ("passed on the second try"), so it stays in sight;
-# one that fails twice fails the run.
+# that fails: each one that passed only then is named on the last line ("passed on the second
+# try"), so it stays in sight; one that fails twice fails the run.
 # Usage: scripts/run-ctest.sh BUILD_DIR [CTEST OPTION...]   (e.g. -L sfml: those tests only)
 # With TQR350_SECOND_TRY_LOG set, that line is also appended to the file it names.
 set -euo pipefail
