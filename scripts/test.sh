@@ -24,7 +24,10 @@ ahead_log_folder="$(mktemp -d)"
 ahead_pid=""
 build_ahead() {  # build_ahead NAME COMMAND...: runs in the background at the lowest priority
   local name="$1"; shift
-  ( nice -n 19 "$@" >"$ahead_log_folder/$name.log" 2>&1 || echo "building ahead ($name) failed; its stage builds again" ) &
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null  # COMMAND may be a function of this script
+    "$@" >"$ahead_log_folder/$name.log" 2>&1 || echo "building ahead ($name) failed; its stage builds again"
+  ) &
   ahead_pid=$!
 }
 wait_ahead() {
