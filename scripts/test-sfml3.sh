@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Builds the project against SFML 3 and runs all its tests there. SFML 3.0.2 comes from the
+# Builds the project against SFML 3 and runs there the tests labelled "sfml": those that run a
+# program built with SFML (the panel's unit tests with and without a window, the drawing, the
+# assets, the installed program's command line, the display checks, and every end-to-end test
+# that opens the panel's window). The other tests run code that no SFML is compiled into, the
+# same as the plain build's, which runs them all. SFML 3.0.2 comes from the
 # source tarball beside the project (../shared/deps/, or TQR350_SFML3_TARBALL); it is built
 # once into build-sfml3/sfml-3.0.2, which later runs reuse. That prefix lies outside CMake's
 # default search paths, so only this build, which names it in SFML_DIR, ever finds it.
@@ -18,7 +22,8 @@ if [[ ! -f "$tarball" ]]; then
   exit 0
 fi
 "$root/scripts/install-deps.sh"
-if [[ -z "${DISPLAY:-}" ]]; then
+build_only="${TQR350_BUILD_ONLY:-0}"  # 1: build what the tests run, run nothing (scripts/test.sh)
+if [[ -z "${DISPLAY:-}" && "$build_only" == 0 ]]; then
   exec xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
@@ -65,10 +70,12 @@ echo "include(\"$debian_sfml/SFMLConfigVersion.cmake\")" >"$other_sfml2/SFMLConf
 check_sfml_choice "$debian_sfml"
 check_sfml_choice "$other_sfml2" -DSFML_DIR="$other_sfml2"
 
-# The project against it: a plain build, without the benchmarks, which time SFML-free code.
+# The project against it: a plain build of what those tests run (not the benchmarks, nor the
+# test programs without SFML).
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_BENCHMARKS=OFF \
   -DSFML_DIR="$prefix/lib/cmake/SFML" >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --build "$build" -j"$jobs" --target tqr350_sfml_tests
+[[ "$build_only" == 0 ]] || exit 0
 # The window is the panel program's; tqr350, the command line and the logger, has no SFML.
 if ! ldd "$build/tqr350-panel" | grep -q "$prefix/lib/libsfml-graphics.so.3"; then
   echo "SFML 3: $build/tqr350-panel is not linked against $prefix" >&2
@@ -79,5 +86,5 @@ if ldd "$build/tqr350" | grep -q "libsfml"; then
   exit 1
 fi
 
-echo "SFML 3: running the tests of the build against SFML 3.0.2"
-"$root/scripts/run-ctest.sh" "$build"
+echo "SFML 3: running the tests labelled sfml against SFML 3.0.2"
+"$root/scripts/run-ctest.sh" "$build" -L sfml --no-tests=error

@@ -18,6 +18,8 @@ targets=()
 for program in "${programs[@]}"; do targets+=(--target "$(basename "$program")"); done
 # The publishing tests start this helper program as a client that can be killed.
 cmake --build "$build" -j"$(nproc)" "${targets[@]}" --target tqr350_publish_helper
+# TQR350_BUILD_ONLY=1: the build alone (scripts/test.sh builds it ahead while other tests run).
+[[ "${TQR350_BUILD_ONLY:-0}" == 0 ]] || exit 0
 
 status=0
 for program in "${programs[@]}"; do

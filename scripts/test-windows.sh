@@ -31,6 +31,8 @@ native="$root/build"
 native_built=1
 { [[ -f "$native/CMakeCache.txt" ]] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; } &&
   cmake --build "$native" -j"$(nproc)" --target tqr350-demo tqr350-simulator >/dev/null || native_built=0
+# TQR350_BUILD_ONLY=1: the builds alone (scripts/test.sh builds them ahead while other tests run).
+[[ "${TQR350_BUILD_ONLY:-0}" == 0 ]] || exit 0
 
 # Wine headless and quiet, in a prefix of its own that this script alone uses.
 export WINEPREFIX="$build/wineprefix"

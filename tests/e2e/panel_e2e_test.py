@@ -34,10 +34,19 @@ def wait_for_start(run):
 
 
 def connect_with(run, key):
+    """Connects and waits for a steady, lit readout without the green button. Two screenshots
+    in a row that agree do not prove the panel has drawn its connect: on a busy machine they
+    can both come before that frame, so the button's going is waited for, not read once (a
+    button that stays still fails, when the wait runs out)."""
     run.click(key)
     run.stdout.wait_for(run.connect_line())
-    shot = run.wait_for_steady_readout()
-    check(run.green_button_gone(shot), "the green button picture stays after connecting")
+    previous = [None]
+
+    def connected(shot):
+        same = previous[0] is not None and shot.same(previous[0], DISPLAY_AREA)
+        previous[0] = shot
+        return same and run.readout_lit(shot) and run.green_button_gone(shot)
+    shot = run.wait_for_screen("a steady, lit readout and the green button gone after connecting", connected)
     return shot
 
 

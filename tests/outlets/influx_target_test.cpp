@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <fstream>
 
 #include "outlets/influx_target.hpp"
@@ -38,7 +39,7 @@ TEST(InfluxTarget, TakesTheWriteEndpointsAndAsksForMicroseconds) {
 }
 
 TEST(InfluxTarget, TheTokenFileWinsOverTheEnvironmentAndIsNeverShown) {
-    const auto file = std::filesystem::temp_directory_path() / ("tqr350-token-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto file = std::filesystem::temp_directory_path() / ("tqr350-token-" + std::to_string(std::random_device{}()));
     {
         std::ofstream(file, std::ios::binary) << "from-file\r\nsecond line\n";
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -63,7 +64,7 @@ protected:
     void SetUp() override {
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's name has one
-        folder = fs::temp_directory_path() / ("tqr350-recorder-" + name);
+        folder = fs::temp_directory_path() / ("tqr350-recorder-" + name + "-" + std::to_string(std::random_device{}()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         log = folder / "readings.csv";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -26,7 +27,7 @@ class TemporaryFolder {
 public:
     TemporaryFolder() {
         path = std::filesystem::temp_directory_path() /
-               ("tqr350-statistics-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("tqr350-statistics-test-" + std::to_string(std::random_device{}()) + "-" +
                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(path);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ class SpoolFolder : public testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("tqr350-spool-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("tqr350-spool-" + std::to_string(std::random_device{}()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
     }
