@@ -34,40 +34,11 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from lab_on_one_broker import Logger, received_by_logger  # noqa: E402
 from lab_servers import VictoriaMetrics, http_get  # noqa: E402
-from logger_cpu import PREPARE_TREE, cpu_seconds, resident_mib  # noqa: E402
+from logger_cpu import cpu_seconds, resident_mib  # noqa: E402
 from panel_harness import TestFailure, line_count, stop_process, wait_until  # noqa: E402
 from rabbit_cluster import RabbitCluster, rabbitmq_missing  # noqa: E402
-
-
-class Logger:
-    def __init__(self, index, build, rate, url, influx, work):
-        self.index = index
-        self.port = "ttyUSB%d" % index  # the points' tag: one series per logger
-        self.folder = os.path.join(work, "logger%d" % index)
-        os.makedirs(self.folder)
-        self.simulator = subprocess.Popen([os.path.join(build, "tqr350-simulator"), "--rate", str(rate), "--seed",
-                                           str(index)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        terminal = self.simulator.stdout.readline().decode().strip()
-        subprocess.run([PREPARE_TREE, os.path.join(self.folder, "port"), terminal, self.port], check=True)
-        self.csv = os.path.join(self.folder, "readings.csv")
-        self.log = os.path.join(self.folder, "logger.out")
-        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        self.output = open(self.log, "wb")
-        self.process = subprocess.Popen(
-            [os.path.join(build, "tqr350-demo"), os.path.join(self.folder, "port", "sys"),
-             os.path.join(self.folder, "port", "dev"), "--no-window", "--port", self.port, "--record", self.csv,
-             "--publish", url % index, "--influx", influx, "--spool", os.path.join(self.folder, "spool")],
-            cwd=self.folder, env=environment, stdout=self.output, stderr=subprocess.STDOUT)
-
-    def lines(self):
-        with open(self.log, "rb") as stream:
-            return stream.read().splitlines()
-
-    def close(self):
-        stop_process(self.process)
-        stop_process(self.simulator)
-        self.output.close()
 
 
 def epoch_ms(iso_time):
@@ -121,16 +92,6 @@ def database_complaints(database):
             and not line.endswith(" 0")]
 
 
-def received_by_logger(lines):
-    got = {}
-    for line in lines:
-        topic, _, payload = line.partition(b" ")
-        match = re.fullmatch(rb"lab/logger(\d+)/readings", topic)
-        if match:
-            got.setdefault(int(match.group(1)), []).append(json.loads(payload)["seq"])
-    return got
-
-
 def mean_max(values):
     return "mean %.2f, max %.2f" % (sum(values) / len(values), max(values))
 
@@ -167,7 +128,11 @@ def main():
         wait_until("the subscriber's queue", lambda: "site-count" in cluster.ctl(last, "list_queues", "name"),
                    interval=0.5)
         url = cluster.url("lab/logger%d")
-        loggers = [Logger(i, options.build, options.rate, url, database.write_url(), work)
+        # Each logger's port is its own name: the points' tag, one series per logger.
+        loggers = [Logger(i, options.build, options.rate,
+                          ["--publish", url % i, "--influx", database.write_url(),
+                           "--spool", os.path.join(work, "logger%d" % i, "spool")],
+                          work, port="ttyUSB%d" % i)
                    for i in range(options.loggers)]
         for logger in loggers:
             wait_until("the first readings of logger %d" % logger.index, lambda: line_count(logger.csv) > 5)

@@ -203,6 +203,24 @@ def report(programs, server_share, span):
               % (program.label, PORT_WATCHER_THREAD, program.watcher_share))
 
 
+def close_scene(programs, simulators, server, environment, work):
+    """Closes the windows as a user does (a program that will not end is stopped), then the
+    simulators, the display and the scratch folder."""
+    for program in programs:
+        if program.window is not None and program.process.poll() is None:
+            subprocess.run([sys.executable, CLOSE_WINDOW, program.window], env=environment,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for program in programs:
+        try:
+            program.process.wait(10)
+        except subprocess.TimeoutExpired:
+            stop_process(program.process)
+    for simulator in simulators:
+        stop_process(simulator)
+    server.close()
+    shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -260,19 +278,7 @@ def main():
         print("Display %s, %s:" % (display, mode))
         report(programs, server_share, options.span)
     finally:
-        for program in programs:
-            if program.window is not None and program.process.poll() is None:
-                subprocess.run([sys.executable, CLOSE_WINDOW, program.window], env=environment,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for program in programs:
-            try:
-                program.process.wait(10)
-            except subprocess.TimeoutExpired:
-                stop_process(program.process)
-        for simulator in simulators:
-            stop_process(simulator)
-        server.close()
-        shutil.rmtree(work, ignore_errors=True)
+        close_scene(programs, simulators, server, environment, work)
 
 
 if __name__ == "__main__":

@@ -41,27 +41,41 @@ def graphics_libraries(pid):
 
 
 class Logger:
-    def __init__(self, index, build, rate, broker_port, work):
+    """A simulator on a pseudo-terminal, listed as `port`, and the demo binary as its windowless
+    logger, recording to a file and sending to the outlets that `arguments` name."""
+
+    def __init__(self, index, build, rate, arguments, work, port="ttyUSB0"):
         self.index = index
+        self.port = port
         self.folder = os.path.join(work, "logger%d" % index)
         os.makedirs(self.folder)
         self.simulator = subprocess.Popen([os.path.join(build, "tqr350-simulator"), "--rate", str(rate), "--seed",
                                            str(index)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         terminal = self.simulator.stdout.readline().decode().strip()
-        subprocess.run([PREPARE_TREE, os.path.join(self.folder, "port"), terminal, "ttyUSB0"], check=True)
+        subprocess.run([PREPARE_TREE, os.path.join(self.folder, "port"), terminal, port], check=True)
         self.csv = os.path.join(self.folder, "readings.csv")
+        self.log = os.path.join(self.folder, "logger.out")
         environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        self.output = open(os.path.join(self.folder, "logger.out"), "wb")
+        self.output = open(self.log, "wb")
         self.process = subprocess.Popen(
             [os.path.join(build, "tqr350-demo"), os.path.join(self.folder, "port", "sys"),
-             os.path.join(self.folder, "port", "dev"), "--no-window", "--port", "ttyUSB0", "--record", self.csv,
-             "--publish", "mqtt://127.0.0.1:%d/lab/logger%d" % (broker_port, index)],
+             os.path.join(self.folder, "port", "dev"), "--no-window", "--port", port, "--record", self.csv,
+             *arguments],
             cwd=self.folder, env=environment, stdout=self.output, stderr=subprocess.STDOUT)
+
+    def lines(self):
+        with open(self.log, "rb") as stream:
+            return stream.read().splitlines()
 
     def close(self):
         stop_process(self.process)
         stop_process(self.simulator)
         self.output.close()
+
+
+def publishing_to(broker_port, index):
+    """The arguments of a logger that publishes to the lab's one broker."""
+    return ["--publish", "mqtt://127.0.0.1:%d/lab/logger%d" % (broker_port, index)]
 
 
 def lab_broker():
@@ -103,7 +117,8 @@ def main():
                                        "lab/+/readings", "-q", "1", "-v"], stdout=received_file,
                                       stderr=subprocess.DEVNULL)
         time.sleep(1.0)
-        loggers = [Logger(i, options.build, options.rate, port, work) for i in range(options.loggers)]
+        loggers = [Logger(i, options.build, options.rate, publishing_to(port, i), work)
+                   for i in range(options.loggers)]
         for logger in loggers:
             wait_until("the first readings of logger %d" % logger.index, lambda: line_count(logger.csv) > 5)
         libraries = graphics_libraries(loggers[0].process.pid)

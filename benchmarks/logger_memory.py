@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from lab_on_one_broker import Logger, graphics_libraries, lab_broker  # noqa: E402
+from lab_on_one_broker import Logger, graphics_libraries, lab_broker, publishing_to  # noqa: E402
 from logger_cpu import ROOT  # noqa: E402
 from panel_harness import TestFailure, line_count, wait_until  # noqa: E402
 
@@ -34,7 +34,7 @@ def status_kib(pid, field):
 
 
 def measure(index, build, rate, span, broker_port, work):
-    logger = Logger(index, build, rate, broker_port, work)
+    logger = Logger(index, build, rate, publishing_to(broker_port, index), work)
     try:
         wait_until("the first readings of " + build, lambda: line_count(logger.csv) > 5)
         start_rows, start = line_count(logger.csv), time.monotonic()

@@ -21,15 +21,14 @@ Needs Xvfb, xdotool and a build (cmake --build build); GTKTerm is optional.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import idle_cost  # noqa: E402
-from idle_cost import (CLOSE_WINDOW, PANEL_TITLE, POINTER_PARKED, ROOT, WINDOW_WIDTH, PrivateDisplay, Program,  # noqa: E402
-                       TestFailure, connect, fail, measure, panel_command, start_simulator, stop_process,
+from idle_cost import (PANEL_TITLE, POINTER_PARKED, ROOT, WINDOW_WIDTH, PrivateDisplay, Program,  # noqa: E402
+                       TestFailure, connect, fail, measure, panel_command, start_simulator,
                        wait_for_windows, xdotool)
 
 TARGETS = {"rest": 0.3, 10: 1.5, 100: 8.0}   # % of a core, the panel's
@@ -87,19 +86,7 @@ def run_scene(options, builds, rate, view, display_number):
         measure(programs, options.span, server)
         return programs
     finally:
-        for program in programs:
-            if program.window is not None and program.process.poll() is None:
-                subprocess.run([sys.executable, CLOSE_WINDOW, program.window], env=environment,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for program in programs:
-            try:
-                program.process.wait(10)
-            except subprocess.TimeoutExpired:
-                stop_process(program.process)
-        for simulator in simulators:
-            stop_process(simulator)
-        server.close()
-        shutil.rmtree(work, ignore_errors=True)
+        idle_cost.close_scene(programs, simulators, server, environment, work)
 
 
 def main():

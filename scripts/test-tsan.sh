@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
 programs=(tests/serial/tqr350_serial_tests tests/readings/readings_tests tests/text/text_tests
           tests/panel/panel_text_tests tests/mqtt/tqr350_publish_tests tests/outlets/outlets_tests
-          tests/sources/sources_tests tests/feed/feed_tests)
+          tests/sources/sources_tests tests/feed/feed_tests tests/feed/feed_port_tests)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQR350_TSAN=ON -DTQR350_PANEL=OFF \
   -DTQR350_BENCHMARKS=OFF >/dev/null

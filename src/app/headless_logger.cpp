@@ -29,7 +29,7 @@ int runHeadlessLogger(Serial_win& serial, ReadingFanOut& fanOut, const std::stri
         feed.start(portName);
         while (!stopRequested()) {
             feed.followPortList();
-            if (serial.isConnected()) feed.handOut(serial.waitForFinishedReads(idleWait));
+            if (serial.isConnected()) feed.handOutFinishedReadsWithin(idleWait);
             else waitForStopRequest(idleWait);
         }
     }

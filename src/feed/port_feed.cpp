@@ -24,6 +24,20 @@ void PortFeed::start(const std::string& startPort, std::function<void()> wake) {
 
 bool PortFeed::followPortList() { return watcher && portKeeper.followPortList(*watcher); }
 
+std::optional<ChannelReadout> PortFeed::handOutFinishedReads() {
+    fanOut.holdPortClose();
+    std::optional<ChannelReadout> shown = handOut(serial.takeFinishedReads());
+    fanOut.releasePortClose();
+    return shown;
+}
+
+std::optional<ChannelReadout> PortFeed::handOutFinishedReadsWithin(std::chrono::milliseconds span) {
+    fanOut.holdPortClose();
+    std::optional<ChannelReadout> shown = handOut(serial.waitForFinishedReads(span));
+    fanOut.releasePortClose();
+    return shown;
+}
+
 std::optional<ChannelReadout> PortFeed::handOut(const std::vector<ReadResult>& reads) {
     std::optional<ChannelReadout> shown;
     for (const ReadResult& read : reads)
@@ -34,7 +48,10 @@ std::optional<ChannelReadout> PortFeed::handOut(const std::vector<ReadResult>& r
 std::optional<ChannelReadout> PortFeed::take(const ReadResult& read) {
     const ReadingsOfRead taken = assembler.feed(read);
     fanOut.takePortRead(read, taken, serial.lastPortName());
-    if (read.outcome == serial_io::ReadOutcome::portLost) portKeeper.portLost();
+    if (read.outcome == serial_io::ReadOutcome::portLost) {
+        fanOut.releasePortClose();  // the outlets hear of the close before the wait for the port
+        portKeeper.portLost();
+    }
     return taken.readout;
 }
 

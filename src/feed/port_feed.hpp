@@ -5,6 +5,7 @@
 // the port.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,8 +32,11 @@ public:
     // true when the list changed. Nothing before start or after end.
     bool followPortList();
 
-    // Each read in turn (take). Returns what the readout shows after them, when one changed it.
-    std::optional<ChannelReadout> handOut(const std::vector<ReadResult>& reads);
+    // The reads the open port has finished (waiting up to span for the first), each in turn
+    // (take), a read that found the port lost with its readings before the outlets hear of the
+    // close. Returns what the readout shows after them, when one changed it.
+    std::optional<ChannelReadout> handOutFinishedReads();
+    std::optional<ChannelReadout> handOutFinishedReadsWithin(std::chrono::milliseconds span);
     // One read: assembled, handed to the fan-out as a read of the open port; a read that found
     // the port lost starts the wait for it. Returns what the readout shows after it, when it
     // changed it: the last reading it completed, "--.---" on a channel that could not be read,
@@ -47,6 +51,8 @@ public:
     void end();
 
 private:
+    std::optional<ChannelReadout> handOut(const std::vector<ReadResult>& reads);
+
     Serial_win& serial;
     ReadingFanOut& fanOut;
     PortKeeper portKeeper;       // reopens a lost port by itself

@@ -50,6 +50,24 @@ void ReadingFanOut::hand(const ReadResult& read, const ReadingsOfRead& taken, co
 }
 
 void ReadingFanOut::portChanged(const std::string& portName) {
+    if (portName.empty() && closeHeld) {
+        closeDue = true;
+        return;
+    }
+    if (closeDue) tellPort("");
+    closeDue = false;
+    tellPort(portName);
+}
+
+void ReadingFanOut::holdPortClose() { closeHeld = true; }
+
+void ReadingFanOut::releasePortClose() {
+    closeHeld = false;
+    if (closeDue) tellPort("");
+    closeDue = false;
+}
+
+void ReadingFanOut::tellPort(const std::string& portName) {
     openPort = portName;
     for (const auto& outlet : outlets) outlet->portChanged(portName);
 }

@@ -43,6 +43,12 @@ public:
 
     // A port or link opened (its name) or closed (empty): the outlets' port from here on.
     void portChanged(const std::string& portName);
+    // While the port's finished reads are taken and handed out, a close is held back: a read
+    // that found the port lost closed it as it was taken, yet its readings are that port's,
+    // and the outlets take them as the port's before they hear of the close. A port opened
+    // meanwhile lets the close through first.
+    void holdPortClose();
+    void releasePortClose();
     // The port portName is waited for (lost, or not there yet).
     void portWaited(const std::string& portName);
     // The wait for portName ended without it opening.
@@ -69,6 +75,10 @@ private:
     std::vector<std::unique_ptr<ReadingOutlet>> outlets;
     ReadingMeasures measured;
     ReadWatcher glass;
-    std::string openPort;  // the last portChanged's name
+    void tellPort(const std::string& portName);
+
+    std::string openPort;  // the last port the outlets heard of
+    bool closeHeld = false;
+    bool closeDue = false;  // a close came while held
     bool lostReadings = false;
 };

@@ -33,7 +33,7 @@ void SerialSource::refresh(GlassTexts& glass) {
     if (!selectionOnOpenPort) selectOpenPort(feed.keeper(), selectedPortName);
     selectionOnOpenPort = true;
     glass.status.clear();
-    if (const auto readout = feed.handOut(serial.takeFinishedReads())) glass.readout = composeReadout(*readout);
+    if (const auto readout = feed.handOutFinishedReads()) glass.readout = composeReadout(*readout);
 }
 
 void SerialSource::end() {

@@ -80,6 +80,29 @@ TEST_F(ReadingFanOutTest, StopEndsEveryOutletOnce) {
     EXPECT_EQ(events, (std::vector<std::string>{"first stop", "second stop", "glass"}));
 }
 
+// A close that comes while the port's reads are taken reaches the outlets after the readings
+// of the read that found the port lost (they are that port's), and before a port opened next.
+TEST_F(ReadingFanOutTest, AClosedPortsLastReadingsAreStillItsOwn) {
+    fanOut.portChanged("ttyUSB0");
+    events.clear();
+    fanOut.holdPortClose();
+    fanOut.portChanged("");  // the lost read closed the port as it was taken
+    ReadResult lost;
+    lost.outcome = serial_io::ReadOutcome::portLost;
+    ReadingsOfRead taken;
+    taken.readings = {reading(53)};
+    fanOut.takePortRead(lost, taken, "ttyUSB0");
+    fanOut.releasePortClose();
+    fanOut.releasePortClose();  // nothing held: nothing more
+    fanOut.holdPortClose();
+    fanOut.portChanged("");
+    fanOut.portChanged("ttyUSB1");
+    fanOut.releasePortClose();
+    EXPECT_EQ(events, (std::vector<std::string>{"first take 53", "second take 53", "glass", "first port ''",
+                                                "second port ''", "first port ''", "second port ''",
+                                                "first port 'ttyUSB1'", "second port 'ttyUSB1'"}));
+}
+
 }  // namespace
 
 // The setup view's replacement: the outlet taken out stops and takes nothing more; one added
