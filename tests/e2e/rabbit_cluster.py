@@ -77,9 +77,21 @@ class RabbitCluster:
         """The node's applications have started (rabbitmqctl await_startup), MQTT among them."""
         wait_until("RabbitMQ node %d to run" % node["index"], lambda: os.path.exists(
             os.path.join(node["folder"], "node.pid")) or node["process"].poll() is not None, timeout=NODE_START_WAIT)
-        self.ctl(node, "await_startup", "--timeout", str(NODE_START_WAIT))
+        try:
+            self.ctl(node, "await_startup", "--timeout", str(NODE_START_WAIT))
+        except TestFailure as failure:
+            raise TestFailure("%s\nthe node's log ends:\n%s" % (failure, self.log_tail(node))) from None
         wait_until("RabbitMQ node %d to take MQTT connections" % node["index"],
                    lambda: accepts_connections(node["mqtt"]), timeout=NODE_START_WAIT, interval=0.5)
+
+    def log_tail(self, node):
+        """The last lines of the node's own logs, which say why it did not boot."""
+        tail = []
+        folder = os.path.join(node["folder"], "log")
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            with open(os.path.join(folder, name), "rb") as stream:
+                tail += [b"%s: %s" % (name.encode(), line) for line in stream.read().splitlines()[-15:]]
+        return b"\n".join(tail).decode(errors="replace")
 
     def ctl(self, node, *arguments):
         result = subprocess.run([os.path.join(RABBIT_BIN, "rabbitmqctl"), "-n", node["name"]] + list(arguments),
