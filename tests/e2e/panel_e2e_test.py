@@ -6,14 +6,16 @@ Usage: panel_e2e_test.py CASE   (the test registration runs each case as its own
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 from panel_harness import (CONNECT_KEY, hang_up_for_good, DISPLAY_AREA, LINK_BUTTON, READOUT_AREA,
                            STATUS_AREA, WAIT, PanelRun, TestFailure, check, closing_is_last, env_path, run_cases,
-                           wait_until)
+                           wait_for_lines, wait_until)
 
 FIRST_VALUES = "1.111,2.222,3.333,4.444"
 SECOND_VALUES = "7.654,8.765,-9.876,56.789"
@@ -278,30 +280,38 @@ def signals_end_as_a_close_does():
     close does: status 0, the port closed once, its statistics, the same lines in the same
     order."""
     ends = {}
-    for end in ("close", signal.SIGTERM, signal.SIGINT):
-        run = PanelRun(FIRST_VALUES, ["--port", PanelRun.port_name])
-        try:
-            run.stdout.wait_for(run.connect_line())
-            run.wait_for_steady_readout()
-            if end == "close":
-                status = run.close_window()
-            else:
-                run.panel.send_signal(end)
-                try:
-                    status = run.panel.wait(WAIT)
-                except subprocess.TimeoutExpired:
-                    raise TestFailure("the panel did not end on %s" % end.name)
-                run.stdout.wait_closed()
-                run.stderr.wait_closed()
-            name = end if end == "close" else end.name
-            check(status == 0, "%s: exit status %s; stderr:\n%s" % (name, status, run.stderr.dump()))
-            check(run.stdout.count(run.closed_line()) == 1 and closing_is_last(run.stdout, run.closed_line()),
-                  "%s: the closing line and its statistics are not the last lines:\n%s" % (name, run.stdout.dump()))
-            check(any(line.startswith(b"Statistics ") for line in run.stdout.snapshot()),
-                  "%s: no statistics lines:\n%s" % (name, run.stdout.dump()))
-            ends[name] = end_shape(run.stdout, run.closed_line())
-        finally:
-            run.close()
+    folder = tempfile.mkdtemp(prefix="tqr350-signals-")
+    try:
+        for end in ("close", signal.SIGTERM, signal.SIGINT):
+            # A reading recorded before the end: then the connection has statistics to print (a
+            # lit readout alone may be the dashes of a read that brought no whole reading yet).
+            recording = os.path.join(folder, "%s.csv" % (end if end == "close" else end.name))
+            run = PanelRun(FIRST_VALUES, ["--port", PanelRun.port_name, "--record", recording])
+            try:
+                run.stdout.wait_for(run.connect_line())
+                wait_for_lines("a reading recorded", recording, 1)
+                run.wait_for_steady_readout()
+                if end == "close":
+                    status = run.close_window()
+                else:
+                    run.panel.send_signal(end)
+                    try:
+                        status = run.panel.wait(WAIT)
+                    except subprocess.TimeoutExpired:
+                        raise TestFailure("the panel did not end on %s" % end.name)
+                    run.stdout.wait_closed()
+                    run.stderr.wait_closed()
+                name = end if end == "close" else end.name
+                check(status == 0, "%s: exit status %s; stderr:\n%s" % (name, status, run.stderr.dump()))
+                check(run.stdout.count(run.closed_line()) == 1 and closing_is_last(run.stdout, run.closed_line()),
+                      "%s: the closing line and its statistics are not the last lines:\n%s" % (name, run.stdout.dump()))
+                check(any(line.startswith(b"Statistics ") for line in run.stdout.snapshot()),
+                      "%s: no statistics lines:\n%s" % (name, run.stdout.dump()))
+                ends[name] = end_shape(run.stdout, run.closed_line())
+            finally:
+                run.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
     for name in ("SIGTERM", "SIGINT"):
         check(ends[name] == ends["close"], "%s ended with %r, a close with %r" % (name, ends[name], ends["close"]))
 
