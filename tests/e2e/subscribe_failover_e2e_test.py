@@ -25,12 +25,18 @@ def connected_line(broker):
 
 
 def check_in_order_subset(shown, logged):
-    """Every shown row is a logged row, none twice, in the logged order."""
-    position = {tuple(row): index for index, row in enumerate(logged)}
-    unknown = [row for row in shown if tuple(row) not in position]
+    """Every shown row is a logged row, none twice, in the logged order. Two readings of one
+    millisecond may be the same row twice in the logger's file: the shown rows must be a
+    subsequence of the logged ones, not merely ordered by a row's place."""
+    known = {tuple(row) for row in logged}
+    unknown = [row for row in shown if tuple(row) not in known]
     check(not unknown, "%d rows shown that the logger never recorded, first %r" % (len(unknown), unknown[:3]))
-    indexes = [position[tuple(row)] for row in shown]
-    check(all(a < b for a, b in zip(indexes, indexes[1:])), "the panel's rows repeat or step back")
+    at = 0
+    for number, row in enumerate(shown):
+        while at < len(logged) and tuple(logged[at]) != tuple(row):
+            at += 1
+        check(at < len(logged), "the panel's rows repeat or step back at its row %d, %r" % (number + 1, row))
+        at += 1
 
 
 def panel_follows_the_logger_to_the_second_broker_and_back():
