@@ -267,9 +267,16 @@ def influx_spool_keeps_readings_through_an_outage_and_a_kill():
                        for point in database.points()]
         wait_until("the database to show every row", lambda: len(got()) >= len(wanted) - 1, timeout=30)
         points = got()
+        # The read of the kill's instant may be half delivered: its reading recorded but not yet
+        # in the spool (its point missing), or in the spool before its row was written (a point
+        # between the two runs' rows that no row has). Nothing else may differ.
+        last_of_first = epoch_milliseconds(first_rows[-1][0])
+        first_of_second = wanted[len(first_rows)][0] if len(wanted) > len(first_rows) else float("inf")
+        unrecorded = [p for p in points if p not in wanted and last_of_first < p[0] < first_of_second]
+        check(len(unrecorded) <= 2, "%d points between the runs that no row has" % len(unrecorded))
+        points = [p for p in points if p not in unrecorded]
         if len(points) == len(wanted) - 1:  # only the reading of the kill's instant may be missing
-            wanted.remove((epoch_milliseconds(first_rows[-1][0]), PORT,
-                           ["%.2f" % float(value) for value in first_rows[-1][1:]]))
+            wanted.remove((last_of_first, PORT, ["%.2f" % float(value) for value in first_rows[-1][1:]]))
         check(points == wanted, "%d points, %d rows; first difference %r" % (
             len(points), len(wanted), next(((p, w) for p, w in zip(points, wanted) if p != w), None)))
     finally:
